@@ -1,0 +1,45 @@
+# The user interface of the repository: make play, make test, make build, make bench.
+DEPS := cmake g++ make pkg-config libsdl2-dev libsdl2-mixer-dev libstb-dev fonts-dejavu-core \
+        nlohmann-json3-dev libtweeny-dev libcurl4-openssl-dev libssl-dev libspdlog-dev libfmt-dev \
+        libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+ARGS ?=
+
+.PHONY: deps play build test asan bench clean format
+
+deps:
+	@missing=""; for p in $(DEPS); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  if [ "$$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
+	  $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	  $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+play: build
+	./build/release/tolm $(ARGS)
+
+test: deps
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	ctest --preset debug -j $(JOBS)
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: build
+	./build/release/bench/tolm_bench --benchmark_min_time=0.2 $(ARGS)
+
+format:
+	find src tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,60 @@
+// The base of everything attached to a scene object, with the callbacks the frame delivers.
+#pragma once
+#include <memory>
+
+#include "engine/Handle.h"
+#include "engine/Task.h"
+
+namespace Tolm {
+
+class Engine;
+class GameObject;
+
+class Component {
+public:
+    Component() = default;
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    GameObject& gameObject() const { return *m_GameObject; }
+    Engine& engine() const;
+    bool enabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+    bool destroyed() const { return !m_Life->alive; }
+
+    Handle<Component> handle() { return {this, m_Life}; }
+    // Typed handle to this component; T must be this component's class or a base of it.
+    template <class T>
+    Handle<T> HandleAs() {
+        return {static_cast<T*>(this), m_Life};
+    }
+
+    // Runs the task's next steps once per frame until it ends, this component is disabled or
+    // destroyed, or StopAllTasks. The task's first step has already run when it was created.
+    TaskHandle StartTask(Task task);
+    void StopAllTasks();
+
+protected:
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnApplicationFocus(bool /*hasFocus*/) {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    GameObject* m_GameObject = nullptr;
+    bool m_Enabled = true;
+    bool m_Awoken = false;
+    bool m_Started = false;
+    bool m_EnableNotified = false;  // OnEnable delivered and OnDisable not yet
+    std::shared_ptr<LifeToken> m_Life = std::make_shared<LifeToken>();
+};
+
+}  // namespace Tolm

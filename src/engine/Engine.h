@@ -1,0 +1,147 @@
+// The engine: owns the scene objects and every subsystem, and runs the frame.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Input.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+
+namespace Tolm {
+
+class AudioDevice;
+class EventSystem;
+class Physics2D;
+class Platform;
+class Preferences;
+class Random;
+class Resources;
+class TaskScheduler;
+class TextureStore;
+class TweenManager;
+struct DrawList;
+struct PlatformServices;
+
+struct EngineSettings {
+    std::string assetsDir = "assets";
+    std::string dataDir = ".";
+    uint64_t seed = 1;
+    bool headless = false;
+    int screenWidth = 720;  // logical pixels
+    int screenHeight = 1280;
+    Rect safeArea{0, 0, 0, 0};  // pixels, origin bottom left; empty means the whole screen
+};
+
+struct Screen {
+    int width = 720;
+    int height = 1280;
+    Rect safeArea;
+    int targetFrameRate = 60;
+};
+
+class Engine {
+public:
+    Engine(Platform& platform, EngineSettings settings);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The one running engine; game code reaches its subsystems through it.
+    static Engine& Get();
+    static bool Exists();
+
+    // One frame: input, Start/Update, tasks, LateUpdate, tweens, deferred work. Returns
+    // whether anything visible may have changed, so a window can skip rendering.
+    bool Frame(float deltaSeconds);
+    void BuildDrawList(DrawList& out);
+    // Focus lost or regained: delivered to every live component at once.
+    void DispatchFocus(bool hasFocus);
+    bool hasFocus() const { return m_HasFocus; }
+
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr, Scene* scene = nullptr);
+    void Destroy(GameObject* object);
+    void Destroy(Component* component);
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const;
+    GameObject* FindObject(std::string_view name) const;
+
+    const EngineSettings& settings() const { return m_Settings; }
+    Platform& platform() { return m_Platform; }
+    PlatformServices& services();
+    AudioDevice& audio();
+    Clock& clock() { return m_Clock; }
+    const Clock& clock() const { return m_Clock; }
+    Screen& screen() { return m_Screen; }
+    Input& input() { return m_Input; }
+    SceneManager& scenes() { return *m_Scenes; }
+    TaskScheduler& tasks() { return *m_Tasks; }
+    TweenManager& tweens() { return *m_Tweens; }
+    Preferences& prefs() { return *m_Prefs; }
+    Random& random() { return *m_Random; }
+    Resources& resources() { return *m_Resources; }
+    TextureStore& textures() { return *m_Textures; }
+    EventSystem& eventSystem() { return *m_EventSystem; }
+    Physics2D& physics() { return *m_Physics; }
+
+    // Visual setters bump this so a window knows the picture changed.
+    void MarkVisualChange() { ++m_VisualVersion; }
+    uint64_t visualVersion() const { return m_VisualVersion; }
+    bool quitRequested() const { return m_QuitRequested; }
+    void RequestQuit() { m_QuitRequested = true; }
+    bool inFrame() const { return m_InFrame; }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class SceneManager;
+    void RegisterComponent(Component* component);
+    void AwakeComponent(Component* component);
+    void SetComponentEnabled(Component* component, bool enabled);
+    void NotifyActivation(GameObject* object, bool active);
+    void DestroyImmediateSubtree(GameObject* object);
+    void KillComponent(Component* component);
+    void RunStarts();
+    void FreeDestroyed();
+
+    Platform& m_Platform;
+    EngineSettings m_Settings;
+    Clock m_Clock;
+    Screen m_Screen;
+    Input m_Input;
+    std::unique_ptr<SceneManager> m_Scenes;
+    std::unique_ptr<TaskScheduler> m_Tasks;
+    std::unique_ptr<TweenManager> m_Tweens;
+    std::unique_ptr<Preferences> m_Prefs;
+    std::unique_ptr<Random> m_Random;
+    std::unique_ptr<Resources> m_Resources;
+    std::unique_ptr<TextureStore> m_Textures;
+    std::unique_ptr<EventSystem> m_EventSystem;
+    std::unique_ptr<Physics2D> m_Physics;
+
+    std::vector<std::unique_ptr<GameObject>> m_Objects;
+    std::vector<Component*> m_Components;  // creation order; dead entries swept at frame end
+    std::vector<Component*> m_PendingStart;
+    std::vector<std::unique_ptr<GameObject>> m_DeadObjects;
+    std::vector<std::unique_ptr<Component>> m_DeadComponents;
+    uint64_t m_VisualVersion = 1;
+    bool m_HasFocus = true;
+    bool m_QuitRequested = false;
+    bool m_InFrame = false;
+    bool m_ShuttingDown = false;
+};
+
+template <class T>
+T* Engine::FindObjectOfType(bool includeInactive) const {
+    for (Component* c : m_Components) {
+        if (c->destroyed()) continue;
+        if (!includeInactive && !c->isActiveAndEnabled()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+}
+
+}  // namespace Tolm

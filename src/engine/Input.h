@@ -1,0 +1,65 @@
+// The touch model: the fingers down this frame, each with its phase.
+#pragma once
+#include <deque>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace Tolm {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    TouchPhase phase = TouchPhase::Began;
+    Vector2 position;  // logical screen pixels, origin at the bottom left
+    Vector2 deltaPosition;
+};
+
+class Input {
+public:
+    // Platform side: raw events, queued until the next frame begins.
+    void PushDown(int fingerId, Vector2 position);
+    void PushMove(int fingerId, Vector2 position);
+    void PushUp(int fingerId, Vector2 position);
+    void PushCancel(int fingerId);
+    void PushBack() { m_BackQueued = true; }
+    void CancelAll();
+
+    // Engine side: turns the queued events into this frame's touches. A finger reports at
+    // most one Began per frame, so a press and release in one frame arrive over two frames.
+    void BeginFrame();
+
+    int touchCount() const { return static_cast<int>(m_Touches.size()); }
+    const Touch& GetTouch(int index) const { return m_Touches[index]; }
+    const std::vector<Touch>& touches() const { return m_Touches; }
+    bool backPressed() const { return m_BackPressed; }
+    bool hadEventsThisFrame() const { return m_HadEvents; }
+
+    bool multiTouchEnabled() const { return m_MultiTouch; }
+    void SetMultiTouchEnabled(bool enabled) { m_MultiTouch = enabled; }
+
+private:
+    enum class RawKind { Down, Move, Up, Cancel };
+    struct RawEvent {
+        RawKind kind;
+        int fingerId;
+        Vector2 position;
+    };
+    struct Finger {
+        int id;
+        Vector2 position;
+        Vector2 lastReported;
+        bool ending = false;
+    };
+
+    std::deque<RawEvent> m_Queue;
+    std::vector<Finger> m_Down;
+    std::vector<Touch> m_Touches;
+    bool m_MultiTouch = true;
+    bool m_BackQueued = false;
+    bool m_BackPressed = false;
+    bool m_HadEvents = false;
+};
+
+}  // namespace Tolm

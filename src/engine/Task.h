@@ -1,0 +1,94 @@
+// Frame tasks: move-only coroutines resumed once per frame by the engine.
+#pragma once
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace Tolm {
+
+class Component;
+
+struct TaskStatus {
+    bool done = false;     // finished or stopped
+    bool stopped = false;  // ended by its owner, not by running to the end
+};
+
+// A read-only view of a started task; awaiting it waits until the task has finished.
+class TaskHandle {
+public:
+    TaskHandle() = default;
+    explicit TaskHandle(std::shared_ptr<const TaskStatus> status) : m_Status(std::move(status)) {}
+    bool done() const { return !m_Status || m_Status->done; }
+    bool running() const { return !done(); }
+
+private:
+    std::shared_ptr<const TaskStatus> m_Status;
+};
+
+// What a suspended task waits for; polled once per frame in the task phase.
+struct TaskWait {
+    enum class Kind { NextFrame, GameSeconds, RealSeconds, Until, Task };
+    Kind kind = Kind::NextFrame;
+    double start = 0;
+    double duration = 0;
+    std::function<bool()> predicate;
+    TaskHandle other;
+};
+
+class Task {
+public:
+    struct promise_type {
+        TaskWait wait;
+        std::shared_ptr<TaskStatus> status = std::make_shared<TaskStatus>();
+        Component* owner = nullptr;  // set when started; children inherit it
+
+        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept {
+            status->done = true;
+            return {};
+        }
+        void return_void() {}
+        void unhandled_exception();
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Task() = default;
+    explicit Task(Handle h) : m_Handle(h) {}
+    Task(Task&& o) noexcept : m_Handle(std::exchange(o.m_Handle, {})) {}
+    Task& operator=(Task&& o) noexcept;
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+    ~Task();
+
+    bool done() const { return !m_Handle || m_Handle.done(); }
+    Handle release() { return std::exchange(m_Handle, {}); }
+
+    // Awaiting a task (co_await DoSomething()) runs it under the awaiting task's owner and
+    // resumes the awaiting task once it has finished.
+    bool await_ready() const noexcept { return done(); }
+    void await_suspend(std::coroutine_handle<promise_type> awaiting);
+    void await_resume() const noexcept {}
+
+private:
+    Handle m_Handle;
+};
+
+// Awaitables. Each resumes on the first frame at which its condition holds, never in the
+// frame it was awaited in.
+struct WaitAwaiter {
+    TaskWait wait;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<Task::promise_type> h) { h.promise().wait = std::move(wait); }
+    void await_resume() const noexcept {}
+};
+
+WaitAwaiter NextFrame();
+WaitAwaiter WaitSeconds(float seconds);      // game time, scaled
+WaitAwaiter WaitRealSeconds(float seconds);  // real time, unscaled
+WaitAwaiter WaitUntil(std::function<bool()> predicate);
+WaitAwaiter WaitWhile(std::function<bool()> predicate);
+WaitAwaiter WaitFor(TaskHandle task);
+
+}  // namespace Tolm

@@ -1,0 +1,43 @@
+// Runs the started frame tasks once per frame, in the order they were started.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/Task.h"
+
+namespace Tolm {
+
+class Engine;
+
+class TaskScheduler {
+public:
+    explicit TaskScheduler(Engine& engine) : m_Engine(engine) {}
+    ~TaskScheduler();
+
+    TaskHandle Start(Component* owner, Task task);
+    // Stops every task owned by the component; a task that is running right now finishes its
+    // current step first (it is never resumed again).
+    void StopOwnedBy(const Component* owner);
+    void StopAll();
+    // The task phase of the frame. Tasks started during it first resume next frame.
+    void RunFrame();
+    // Frees the frames of finished and stopped tasks; called where no task is running.
+    void Collect();
+    int liveCount() const;
+
+private:
+    struct Record {
+        Task::Handle coroutine;
+        Component* owner;
+        bool stopped = false;
+    };
+    bool IsReady(const TaskWait& wait) const;
+    void Stop(Record& record);
+
+    Engine& m_Engine;
+    std::vector<std::unique_ptr<Record>> m_Records;
+    Record* m_Running = nullptr;
+    bool m_InPhase = false;
+};
+
+}  // namespace Tolm
