@@ -15,6 +15,7 @@ namespace Tolm {
 
 class AudioDevice;
 class EventSystem;
+class ObjectPool;
 class Physics2D;
 class Platform;
 class Preferences;
@@ -61,6 +62,8 @@ public:
     // Focus lost or regained: delivered to every live component at once.
     void DispatchFocus(bool hasFocus);
     bool hasFocus() const { return m_HasFocus; }
+    // Quitting as the window's close button does: focus lost, then the preferences saved.
+    void RunQuitPath();
 
     GameObject* CreateObject(std::string name, GameObject* parent = nullptr, Scene* scene = nullptr);
     void Destroy(GameObject* object);
@@ -86,6 +89,10 @@ public:
     TextureStore& textures() { return *m_Textures; }
     EventSystem& eventSystem() { return *m_EventSystem; }
     Physics2D& physics() { return *m_Physics; }
+    ObjectPool& pool() { return *m_Pool; }
+
+    // Live and just-destroyed components in creation order; check destroyed() when iterating.
+    const std::vector<Component*>& components() const { return m_Components; }
 
     // Visual setters bump this so a window knows the picture changed.
     void MarkVisualChange() { ++m_VisualVersion; }
@@ -106,6 +113,7 @@ private:
     void KillComponent(Component* component);
     void RunStarts();
     void FreeDestroyed();
+    Scene* SceneForNewObject(GameObject* parent, Scene* scene);
 
     Platform& m_Platform;
     EngineSettings m_Settings;
@@ -121,10 +129,15 @@ private:
     std::unique_ptr<TextureStore> m_Textures;
     std::unique_ptr<EventSystem> m_EventSystem;
     std::unique_ptr<Physics2D> m_Physics;
+    std::unique_ptr<ObjectPool> m_Pool;
 
     std::vector<std::unique_ptr<GameObject>> m_Objects;
     std::vector<Component*> m_Components;  // creation order; dead entries swept at frame end
     std::vector<Component*> m_PendingStart;
+    std::vector<Component*> m_DeferredAwake;  // components added while a scene is being built
+    int m_AwakeDeferDepth = 0;
+    Scene* m_BuildingScene = nullptr;
+    Scene* m_DefaultScene = nullptr;
     std::vector<std::unique_ptr<GameObject>> m_DeadObjects;
     std::vector<std::unique_ptr<Component>> m_DeadComponents;
     uint64_t m_VisualVersion = 1;

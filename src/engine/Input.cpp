@@ -1,1 +1,86 @@
+#include "engine/Input.h"
 
+#include <algorithm>
+
+namespace Tolm {
+
+void Input::PushDown(int fingerId, Vector2 position) { m_Queue.push_back({RawKind::Down, fingerId, position}); }
+void Input::PushMove(int fingerId, Vector2 position) { m_Queue.push_back({RawKind::Move, fingerId, position}); }
+void Input::PushUp(int fingerId, Vector2 position) { m_Queue.push_back({RawKind::Up, fingerId, position}); }
+void Input::PushCancel(int fingerId) { m_Queue.push_back({RawKind::Cancel, fingerId, {}}); }
+
+void Input::CancelAll() {
+    for (const Finger& f : m_Down) m_Queue.push_back({RawKind::Cancel, f.id, f.position});
+}
+
+void Input::BeginFrame() {
+    m_Touches.clear();
+    m_BackPressed = m_BackQueued;
+    m_BackQueued = false;
+    m_HadEvents = m_BackPressed || !m_Queue.empty();
+    m_Down.erase(std::remove_if(m_Down.begin(), m_Down.end(), [](const Finger& f) { return f.ending; }), m_Down.end());
+
+    enum class Change { None, Began, Moved, Ended, Canceled };
+    std::vector<std::pair<int, Change>> changes;
+    auto changeOf = [&](int id) -> Change& {
+        for (auto& c : changes)
+            if (c.first == id) return c.second;
+        changes.push_back({id, Change::None});
+        return changes.back().second;
+    };
+    auto fingerOf = [&](int id) -> Finger* {
+        for (Finger& f : m_Down)
+            if (f.id == id) return &f;
+        return nullptr;
+    };
+
+    // One change of phase per finger per frame: whatever would be a second one waits.
+    while (!m_Queue.empty()) {
+        const RawEvent ev = m_Queue.front();
+        Finger* finger = fingerOf(ev.fingerId);
+        Change& change = changeOf(ev.fingerId);
+        if (ev.kind == RawKind::Down) {
+            if (change != Change::None) break;
+            m_Queue.pop_front();
+            if (finger) continue;
+            if (!m_MultiTouch && !m_Down.empty()) continue;
+            m_Down.push_back({ev.fingerId, ev.position, ev.position});
+            change = Change::Began;
+            continue;
+        }
+        if (!finger) {
+            m_Queue.pop_front();
+            continue;
+        }
+        if (change == Change::Began || change == Change::Ended || change == Change::Canceled) break;
+        m_Queue.pop_front();
+        if (ev.kind == RawKind::Move) {
+            finger->position = ev.position;
+            change = Change::Moved;
+        } else {
+            if (ev.kind == RawKind::Up) finger->position = ev.position;
+            finger->ending = true;
+            change = ev.kind == RawKind::Up ? Change::Ended : Change::Canceled;
+        }
+    }
+
+    for (Finger& f : m_Down) {
+        Touch t;
+        t.fingerId = f.id;
+        t.position = f.position;
+        t.deltaPosition = f.position - f.lastReported;
+        switch (changeOf(f.id)) {
+            case Change::Began: t.phase = TouchPhase::Began; t.deltaPosition = {}; break;
+            case Change::Ended: t.phase = TouchPhase::Ended; break;
+            case Change::Canceled: t.phase = TouchPhase::Canceled; break;
+            case Change::Moved:
+                t.phase = f.position == f.lastReported ? TouchPhase::Stationary : TouchPhase::Moved;
+                break;
+            case Change::None: t.phase = TouchPhase::Stationary; break;
+        }
+        f.lastReported = f.position;
+        m_Touches.push_back(t);
+    }
+}
+
+}  // namespace Tolm

@@ -74,6 +74,7 @@ public:
 private:
     friend class Engine;
     friend class Scene;
+    friend class SceneManager;
     void AttachComponent(Component* component);
     void UpdateActiveInHierarchy(bool parentActive);
     void MarkVisualChange();

@@ -22,6 +22,7 @@ public:
 
 private:
     friend class Engine;
+    friend class GameObject;
     friend class SceneManager;
     std::string m_Name;
     int m_Handle;

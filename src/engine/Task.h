@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Tolm {
 
@@ -28,8 +29,9 @@ private:
 
 // What a suspended task waits for; polled once per frame in the task phase.
 struct TaskWait {
-    enum class Kind { NextFrame, GameSeconds, RealSeconds, Until, Task };
+    enum class Kind { NextFrame, GameSeconds, RealSeconds, Until, While, Task };
     Kind kind = Kind::NextFrame;
+    long frame = 0;  // the frame it was awaited in; never resumed in that frame
     double start = 0;
     double duration = 0;
     std::function<bool()> predicate;
@@ -42,6 +44,10 @@ public:
         TaskWait wait;
         std::shared_ptr<TaskStatus> status = std::make_shared<TaskStatus>();
         Component* owner = nullptr;  // set when started; children inherit it
+        // Tasks awaited before this one was started; they are started with it.
+        std::vector<std::coroutine_handle<promise_type>> pendingChildren;
+        bool started = false;
+        ~promise_type();
 
         Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_never initial_suspend() noexcept { return {}; }
@@ -80,7 +86,7 @@ private:
 struct WaitAwaiter {
     TaskWait wait;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Task::promise_type> h) { h.promise().wait = std::move(wait); }
+    void await_suspend(std::coroutine_handle<Task::promise_type> h);
     void await_resume() const noexcept {}
 };
 

@@ -1,1 +1,116 @@
+#include "engine/TaskScheduler.h"
 
+#include <algorithm>
+#include <cassert>
+
+#include "engine/Engine.h"
+#include "engine/Logger.h"
+#include "engine/Platform.h"
+
+namespace Tolm {
+
+namespace {
+// Time sums of float frame steps land a hair short of round durations.
+constexpr double TIME_EPSILON = 1e-6;
+}  // namespace
+
+TaskScheduler::~TaskScheduler() {
+    for (auto& r : m_Records)
+        if (r->coroutine) r->coroutine.destroy();
+}
+
+TaskHandle TaskScheduler::Start(Component* owner, Task task) {
+    Task::Handle h = task.release();
+    if (!h) return {};
+    auto& promise = h.promise();
+    TaskHandle result(promise.status);
+    if (!owner || owner->destroyed() || !owner->isActiveAndEnabled()) {
+        Logger::LogError("A frame task can't start on an inactive or destroyed component");
+        promise.status->done = true;
+        promise.status->stopped = true;
+        h.destroy();
+        return result;
+    }
+    promise.owner = owner;
+    promise.started = true;
+    // Sub-tasks awaited during the first step start first, so they resume before their parent.
+    std::vector<Task::Handle> children;
+    children.swap(promise.pendingChildren);
+    for (Task::Handle child : children) Start(owner, Task(child));
+    if (h.done()) {
+        h.destroy();
+        return result;
+    }
+    m_Records.push_back(std::make_unique<Record>(Record{h, owner}));
+    return result;
+}
+
+void TaskScheduler::Stop(Record& record) {
+    if (record.stopped) return;
+    record.stopped = true;
+    auto& status = *record.coroutine.promise().status;
+    if (!status.done) {
+        status.done = true;
+        status.stopped = true;
+    }
+}
+
+void TaskScheduler::StopOwnedBy(const Component* owner) {
+    for (auto& r : m_Records)
+        if (r->owner == owner) Stop(*r);
+}
+
+void TaskScheduler::StopAll() {
+    for (auto& r : m_Records) Stop(*r);
+}
+
+bool TaskScheduler::IsReady(const TaskWait& wait) const {
+    if (wait.frame >= m_Engine.clock().frameCount) return false;
+    switch (wait.kind) {
+        case TaskWait::Kind::NextFrame:
+            return true;
+        case TaskWait::Kind::GameSeconds:
+            return m_Engine.clock().time - wait.start + TIME_EPSILON >= wait.duration;
+        case TaskWait::Kind::RealSeconds:
+            return m_Engine.platform().RealSeconds() - wait.start + TIME_EPSILON >= wait.duration;
+        case TaskWait::Kind::Until:
+            return wait.predicate();
+        case TaskWait::Kind::While:
+            return !wait.predicate();
+        case TaskWait::Kind::Task:
+            return wait.other.done();
+    }
+    return true;
+}
+
+void TaskScheduler::RunFrame() {
+    m_InPhase = true;
+    for (size_t i = 0, n = m_Records.size(); i < n; ++i) {
+        Record* r = m_Records[i].get();
+        if (r->stopped || r->coroutine.done()) continue;
+        if (!IsReady(r->coroutine.promise().wait)) continue;
+        m_Running = r;
+        r->coroutine.resume();
+        m_Running = nullptr;
+    }
+    m_InPhase = false;
+}
+
+void TaskScheduler::Collect() {
+    assert(!m_InPhase && !m_Running && "tasks are collected outside the task phase");
+    auto finished = [](const std::unique_ptr<Record>& r) { return r->stopped || r->coroutine.done(); };
+    for (auto& r : m_Records)
+        if (finished(r)) {
+            r->coroutine.destroy();
+            r->coroutine = {};
+        }
+    m_Records.erase(std::remove_if(m_Records.begin(), m_Records.end(), [](const auto& r) { return !r->coroutine; }),
+                    m_Records.end());
+}
+
+int TaskScheduler::liveCount() const {
+    return int(std::count_if(m_Records.begin(), m_Records.end(),
+                             [](const auto& r) { return !r->stopped && !r->coroutine.done(); }));
+}
+
+}  // namespace Tolm

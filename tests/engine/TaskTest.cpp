@@ -1,0 +1,206 @@
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/TaskScheduler.h"
+#include "support/EngineFixture.h"
+
+namespace Tolm {
+namespace {
+
+using Testing::EngineTest;
+
+class Host final : public Component {};
+
+class TaskTest : public EngineTest {
+protected:
+    Host* NewHost(const char* name = "host") { return E().CreateObject(name)->AddComponent<Host>(); }
+    long frame() { return E().clock().frameCount; }
+};
+
+TEST_F(TaskTest, FirstStepRunsBeforeStartReturns) {
+    Host* host = NewHost();
+    int steps = 0;
+    auto body = [&]() -> Task {
+        ++steps;
+        co_await NextFrame();
+        ++steps;
+    };
+    host->StartTask(body());
+    EXPECT_EQ(steps, 1);
+    Step();
+    EXPECT_EQ(steps, 2);
+}
+
+TEST_F(TaskTest, WaitsResumeOnTheFirstFrameTheirConditionHolds) {
+    struct Case {
+        const char* name;
+        std::function<WaitAwaiter()> wait;
+        long frames;
+    };
+    bool flag = false;
+    const Case cases[] = {
+        {"next frame", [] { return NextFrame(); }, 1},
+        {"zero seconds", [] { return WaitSeconds(0); }, 1},
+        {"half a game second", [] { return WaitSeconds(0.5f); }, 30},
+        {"one real second", [] { return WaitRealSeconds(1.0f); }, 60},
+        {"until a flag set at frame 5", [&] { return WaitUntil([&] { return flag; }); }, 5},
+    };
+    for (const Case& c : cases) {
+        Host* host = NewHost(c.name);
+        flag = false;
+        long resumedAt = -1;
+        const long start = frame();
+        auto body = [&]() -> Task {
+            co_await c.wait();
+            resumedAt = frame();
+        };
+        host->StartTask(body());
+        for (int i = 0; i < 100 && resumedAt < 0; ++i) {
+            if (frame() - start == 4) flag = true;
+            Step();
+        }
+        EXPECT_EQ(resumedAt - start, c.frames) << c.name;
+    }
+}
+
+TEST_F(TaskTest, GameSecondsFollowTheTimeScaleAndRealSecondsDoNot) {
+    Host* host = NewHost();
+    E().clock().timeScale = 0.5f;
+    long game = -1, real = -1;
+    const long start = frame();
+    auto gameWait = [&]() -> Task {
+        co_await WaitSeconds(0.5f);
+        game = frame() - start;
+    };
+    auto realWait = [&]() -> Task {
+        co_await WaitRealSeconds(0.5f);
+        real = frame() - start;
+    };
+    host->StartTask(gameWait());
+    host->StartTask(realWait());
+    Step(90);
+    EXPECT_EQ(game, 60);
+    EXPECT_EQ(real, 30);
+}
+
+TEST_F(TaskTest, TaskStartedOnAnotherComponentStopsWhenThatComponentIsDestroyed) {
+    Host* caller = NewHost("caller");
+    Host* owner = NewHost("owner");
+    int steps = 0;
+    auto body = [&]() -> Task {
+        for (;;) {
+            ++steps;
+            co_await NextFrame();
+        }
+    };
+    TaskHandle handle = owner->StartTask(body());
+    (void)caller;
+    Step(3);
+    EXPECT_EQ(steps, 4);
+    E().Destroy(&owner->gameObject());
+    EXPECT_TRUE(handle.done());
+    Step(3);
+    EXPECT_EQ(steps, 4);
+}
+
+TEST_F(TaskTest, StopAllTasksAndDisablingStopTasks) {
+    for (bool viaDisable : {false, true}) {
+        Host* host = NewHost();
+        int steps = 0;
+        auto body = [&]() -> Task {
+            for (;;) {
+                ++steps;
+                co_await NextFrame();
+            }
+        };
+        TaskHandle a = host->StartTask(body());
+        TaskHandle b = host->StartTask(body());
+        Step();
+        if (viaDisable)
+            host->SetEnabled(false);
+        else
+            host->StopAllTasks();
+        EXPECT_TRUE(a.done() && b.done());
+        const int before = steps;
+        Step(2);
+        EXPECT_EQ(steps, before) << (viaDisable ? "disable" : "StopAllTasks");
+    }
+}
+
+TEST_F(TaskTest, TaskStoppingItsOwnerFinishesTheCurrentStepOnly) {
+    Host* host = NewHost();
+    std::vector<std::string> log;
+    auto body = [&]() -> Task {
+        co_await NextFrame();
+        E().Destroy(&host->gameObject());
+        log.push_back("after destroy");
+        co_await NextFrame();
+        log.push_back("never");
+    };
+    host->StartTask(body());
+    Step(3);
+    EXPECT_EQ(log, (std::vector<std::string>{"after destroy"}));
+}
+
+TEST_F(TaskTest, TaskStartedDuringTheTaskPhaseFirstResumesNextFrame) {
+    Host* host = NewHost();
+    std::vector<long> childSteps;
+    auto child = [&]() -> Task {
+        childSteps.push_back(frame());
+        co_await NextFrame();
+        childSteps.push_back(frame());
+    };
+    auto parent = [&]() -> Task {
+        co_await NextFrame();
+        host->StartTask(child());
+    };
+    const long start = frame();
+    host->StartTask(parent());
+    Step(3);
+    ASSERT_EQ(childSteps.size(), 2u);
+    EXPECT_EQ(childSteps[0] - start, 1);
+    EXPECT_EQ(childSteps[1] - start, 2);
+}
+
+TEST_F(TaskTest, AwaitingTasksRunsThemAndWaitsForTheirEnd) {
+    Host* host = NewHost();
+    std::vector<std::string> log;
+    auto sub = [&](std::string name, float seconds) -> Task {
+        log.push_back(name + " begins");
+        co_await WaitSeconds(seconds);
+        log.push_back(name + " ends");
+    };
+    auto routine = [&]() -> Task {
+        co_await sub("first", 0.1f);  // awaited before the routine was even started
+        TaskHandle other = host->StartTask(sub("second", 0.2f));
+        co_await WaitFor(other);
+        log.push_back("routine ends");
+    };
+    TaskHandle routineHandle = host->StartTask(routine());
+    Step(60);
+    EXPECT_EQ(log, (std::vector<std::string>{"first begins", "first ends", "second begins", "second ends",
+                                             "routine ends"}));
+    EXPECT_TRUE(routineHandle.done());
+}
+
+TEST_F(TaskTest, ExceptionEndsOnlyThatTask) {
+    Host* host = NewHost();
+    int after = 0;
+    auto thrower = [&]() -> Task {
+        co_await NextFrame();
+        throw std::runtime_error("bad data");
+    };
+    auto survivor = [&]() -> Task {
+        co_await WaitSeconds(0.1f);
+        ++after;
+    };
+    TaskHandle t = host->StartTask(thrower());
+    host->StartTask(survivor());
+    Step(10);
+    EXPECT_TRUE(t.done());
+    EXPECT_EQ(after, 1);
+}
+
+}  // namespace
+}  // namespace Tolm
