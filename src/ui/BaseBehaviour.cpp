@@ -1,1 +1,3 @@
+#include "ui/BaseBehaviour.h"
 
+void BaseBehaviour::OnDestroy() { ReleaseReferences(); }
