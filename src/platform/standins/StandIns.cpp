@@ -1,1 +1,119 @@
+#include "platform/standins/StandIns.h"
 
+#include <charconv>
+
+#include <openssl/evp.h>
+
+#include "engine/Logger.h"
+
+namespace Tolm {
+
+namespace {
+
+class DesktopSystem final : public SystemBridge {
+public:
+    DesktopSystem(bool playServices, int versionCode, std::string applicationIdentifier)
+        : m_PlayServices(playServices),
+          m_VersionCode(versionCode),
+          m_ApplicationIdentifier(std::move(applicationIdentifier)) {}
+    bool IsPlayServicesAvailable(int& resultCode) override {
+        // 1 is the "service missing" code of the phone's availability check.
+        resultCode = m_PlayServices ? 0 : 1;
+        return m_PlayServices;
+    }
+    int versionCode() const override { return m_VersionCode; }
+    std::string applicationIdentifier() const override { return m_ApplicationIdentifier; }
+    bool internetReachable() const override { return true; }
+
+private:
+    bool m_PlayServices;
+    int m_VersionCode;
+    std::string m_ApplicationIdentifier;
+};
+
+class FailedDownload final : public HttpDownload {
+public:
+    explicit FailedDownload(std::string error) : m_Error(std::move(error)) {}
+    bool isDone() const override { return true; }
+    std::string error() const override { return m_Error; }
+    std::vector<uint8_t> bytes() const override { return {}; }
+
+private:
+    std::string m_Error;
+};
+
+// Transfers arrive with the HTTP client; until then every download reports why it did not run.
+class OfflineHttp final : public HttpClient {
+public:
+    std::unique_ptr<HttpDownload> Get(const std::string& url, const HttpLimits&) override {
+        if (!url.starts_with("http://") && !url.starts_with("https://"))
+            return std::make_unique<FailedDownload>("only http and https downloads are allowed");
+        return std::make_unique<FailedDownload>("no network access in this build");
+    }
+};
+
+class EvpDigest final : public Digest {
+public:
+    std::array<uint8_t, 16> Md5(std::string_view bytes) const override {
+        std::array<uint8_t, 16> out{};
+        unsigned int length = 0;
+        if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_md5(), nullptr) != 1 ||
+            length != out.size()) {
+            Logger::LogError("MD5 digest failed");
+            out.fill(0);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+int VersionCodeOf(std::string_view version) {
+    int parts[3] = {0, 0, 0};
+    const char* p = version.data();
+    const char* end = version.data() + version.size();
+    for (int i = 0; i < 3 && p < end; ++i) {
+        auto [next, ec] = std::from_chars(p, end, parts[i]);
+        if (ec != std::errc() || parts[i] < 0 || parts[i] > 99) return 0;
+        p = next;
+        if (p < end && *p == '.') ++p;
+    }
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
+StandInServices::StandInServices(StandInOptions options) : m_Options(std::move(options)) {
+    const int frames = std::max(m_Options.completionFrames, 1);
+    m_Ads = std::make_unique<StandInAds>(m_Options.ads, m_Services.mainThread, frames);
+    m_Analytics = std::make_unique<RecordingAnalytics>(m_Options.dataDir, m_Services.mainThread, frames);
+    m_RemoteConfig =
+        std::make_unique<StandInRemoteConfig>(m_Options.remoteConfigUrl, m_Services.mainThread, frames);
+    m_CrashReporter = std::make_unique<RecordingCrashReporter>(m_Options.dataDir);
+    m_Notifications = std::make_unique<RecordingNotifications>(m_Options.dataDir);
+    m_Links = std::make_unique<GatedLinkOpener>(m_Options.openLink);
+    const int versionCode = m_Options.versionCode > 0 ? m_Options.versionCode : VersionCodeOf(TOLM_VERSION);
+    m_System = std::make_unique<DesktopSystem>(m_Options.playServicesAvailable, versionCode,
+                                               m_Options.applicationIdentifier);
+    m_Http = std::make_unique<OfflineHttp>();
+    m_Digest = std::make_unique<EvpDigest>();
+
+    m_Services.ads = m_Ads.get();
+    m_Services.analytics = m_Analytics.get();
+    m_Services.remoteConfig = m_RemoteConfig.get();
+    m_Services.crashReporter = m_CrashReporter.get();
+    m_Services.notifications = m_Notifications.get();
+    m_Services.system = m_System.get();
+    m_Services.links = m_Links.get();
+    m_Services.http = m_Http.get();
+    m_Services.digest = m_Digest.get();
+
+    Logger::SetCustomKeySink(
+        [reporter = m_CrashReporter.get()](const std::string& key, const std::string& value) {
+            reporter->SetCustomKey(key, value);
+        });
+}
+
+StandInServices::~StandInServices() {
+    Logger::SetCustomKeySink({});
+}
+
+}  // namespace Tolm

@@ -1,0 +1,135 @@
+#include "platform/standins/StandInRemoteConfig.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Engine.h"
+#include "engine/Json.h"
+#include "engine/Logger.h"
+#include "platform/standins/Files.h"
+
+namespace Tolm {
+
+namespace {
+
+std::string NowText() {
+    if (!Engine::Exists()) return {};
+    const LocalDateTime t = Time::Now();
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour,
+                  t.minute, t.second);
+    return buffer;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    text = Trimmed(text);
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+StandInRemoteConfig::StandInRemoteConfig(std::string url, MainThreadQueue& mainThread, int completionFrames)
+    : m_Url(std::move(url)), m_MainThread(mainThread), m_CompletionFrames(completionFrames) {}
+
+bool StandInRemoteConfig::ReadDocument(std::string_view text, Values& out, std::string& error) {
+    auto document = ParseJson(text, {MAX_DOCUMENT_BYTES, 32}, &error);
+    if (!document) return false;
+    if (!document->is_object() || !FindMember(*document, "parameters")) {
+        error = "no \"parameters\" object";
+        return false;
+    }
+    out.clear();
+    for (const auto& [name, parameter] : Tolm::GetObject(*document, "parameters").items()) {
+        const auto& defaultValue = Tolm::GetObject(parameter, "defaultValue");
+        const auto* value = FindMember(defaultValue, "value");
+        if (value && !value->is_string())
+            Logger::LogError("Remote config: parameter '" + name +
+                             "' has a value that is not text; it reads as empty");
+        out[name] = Tolm::GetString(defaultValue, "value", "");
+    }
+    return true;
+}
+
+bool StandInRemoteConfig::Load(Values& out, std::string& error) const {
+    std::string_view path = m_Url;
+    if (path.starts_with("http://") || path.starts_with("https://")) {
+        error = "fetching over HTTP is not available in this build";
+        return false;
+    }
+    if (path.starts_with("file://")) path.remove_prefix(7);
+    std::string text;
+    if (!ReadWholeFile(std::string(path), MAX_DOCUMENT_BYTES, text, error)) return false;
+    return ReadDocument(text, out, error);
+}
+
+void StandInRemoteConfig::FetchAsync(double, std::function<void(FetchOutcome)> onComplete) {
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Info.lastFetchStatus = LastFetchStatus::Pending;
+    }
+    Values values;
+    std::string error;
+    const bool ok = Load(values, error);
+    if (!ok) Logger::LogError("Remote config: cannot fetch " + m_Url + ": " + error);
+    m_MainThread.Post(
+        [this, ok, values = std::move(values), onComplete = std::move(onComplete)]() mutable {
+            {
+                std::lock_guard lock(m_Mutex);
+                if (ok) {
+                    m_Fetched = std::move(values);
+                    m_HasUnactivated = true;
+                    m_Info.lastFetchStatus = LastFetchStatus::Success;
+                    m_Info.fetchTime = NowText();
+                } else {
+                    m_Info.lastFetchStatus = LastFetchStatus::Failure;
+                    m_Info.lastFetchFailureReason = FetchFailureReason::Error;
+                }
+            }
+            if (onComplete) onComplete(ok ? FetchOutcome::Completed : FetchOutcome::Faulted);
+        },
+        m_CompletionFrames);
+}
+
+bool StandInRemoteConfig::ActivateFetched() {
+    std::lock_guard lock(m_Mutex);
+    if (!m_HasUnactivated) return false;
+    m_Active = m_Fetched;
+    m_HasUnactivated = false;
+    return true;
+}
+
+double StandInRemoteConfig::GetNumber(std::string_view key) const {
+    return ParseNumber(GetString(key)).value_or(0.0);
+}
+
+int64_t StandInRemoteConfig::GetInt64(std::string_view key) const {
+    const std::string text = GetString(key);
+    if (auto whole = ParseInt64Strict(Trimmed(text))) return *whole;
+    // "3.0" from a hand-edited console is meant as 3; out of range reads as 0 like junk.
+    auto number = ParseNumber(text);
+    if (!number || *number >= 9.2e18 || *number <= -9.2e18) return 0;
+    return static_cast<int64_t>(std::trunc(*number));
+}
+
+std::string StandInRemoteConfig::GetString(std::string_view key) const {
+    std::lock_guard lock(m_Mutex);
+    auto it = m_Active.find(key);
+    return it == m_Active.end() ? std::string() : it->second;
+}
+
+RemoteFetchInfo StandInRemoteConfig::info() const {
+    std::lock_guard lock(m_Mutex);
+    return m_Info;
+}
+
+}  // namespace Tolm
