@@ -1,1 +1,123 @@
+#include "platform/sdl/SdlAudio.h"
 
+#include <cmath>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include "engine/Logger.h"
+
+namespace Tolm {
+
+SdlAudioDevice::~SdlAudioDevice() {
+    Close();
+}
+
+bool SdlAudioDevice::OpenMixer(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+bool SdlAudioDevice::Open(std::string& info) {
+    Close();
+    std::string firstError;
+    bool opened = OpenMixer(firstError);
+    if (!opened) {
+        // No sound card (or no sound server): the silent driver keeps timing and mixing working.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        std::string dummyError;
+        opened = OpenMixer(dummyError);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (!opened) {
+            info = "audio: no device (" + firstError + "), and the dummy driver failed too (" + dummyError +
+                   "); sounds are off";
+            Logger::LogError(info);
+            return false;
+        }
+        Logger::Log("audio: no sound device (" + firstError + "); using the silent dummy driver");
+    }
+    Mix_QuerySpec(&m_Frequency, &m_Format, &m_Channels);
+    Mix_AllocateChannels(CHANNELS);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    m_Driver = driver ? driver : "unknown";
+    m_Open = true;
+    info = "audio: " + m_Driver + " driver, " + std::to_string(m_Frequency) + " Hz, " +
+           std::to_string(m_Channels) + " channels";
+    Logger::Log(info);
+    return true;
+}
+
+void SdlAudioDevice::Close() {
+    if (!m_Open) return;
+    Mix_HaltChannel(-1);
+    for (auto& [key, cached] : m_Chunks)
+        if (cached.chunk) Mix_FreeChunk(cached.chunk);
+    m_Chunks.clear();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_Open = false;
+    m_Driver.clear();
+}
+
+int SdlAudioDevice::playingCount() const {
+    return m_Open ? Mix_Playing(-1) : 0;
+}
+
+Mix_Chunk* SdlAudioDevice::ChunkFor(const std::shared_ptr<const AudioClip>& clip) {
+    auto found = m_Chunks.find(clip.get());
+    if (found != m_Chunks.end()) return found->second.chunk;
+
+    if (clip->sampleRate <= 0 || clip->sampleRate > 384000 || clip->samples.empty()) {
+        Logger::LogError("audio: clip '" + clip->name + "' has no samples or a bad sample rate (" +
+                         std::to_string(clip->sampleRate) + "); not played");
+        return Remember(clip, {});
+    }
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, clip->sampleRate, SDL_AudioFormat(m_Format),
+                                                 Uint8(m_Channels), m_Frequency);
+    if (!stream) {
+        Logger::LogError("audio: cannot convert clip '" + clip->name + "': " + SDL_GetError());
+        return Remember(clip, {});
+    }
+    std::vector<unsigned char> pcm;
+    SDL_AudioStreamPut(stream, clip->samples.data(), int(clip->samples.size() * sizeof(int16_t)));
+    SDL_AudioStreamFlush(stream);
+    pcm.resize(size_t(SDL_AudioStreamAvailable(stream)));
+    const int got = SDL_AudioStreamGet(stream, pcm.data(), int(pcm.size()));
+    SDL_FreeAudioStream(stream);
+    pcm.resize(got > 0 ? size_t(got) : 0);
+    return Remember(clip, std::move(pcm));
+}
+
+// Caches the converted samples, or the failure, so a bad clip is reported once, not per play.
+Mix_Chunk* SdlAudioDevice::Remember(const std::shared_ptr<const AudioClip>& clip,
+                                    std::vector<unsigned char> pcm) {
+    CachedChunk& cached = m_Chunks[clip.get()];
+    cached.clip = clip;
+    cached.pcm = std::move(pcm);
+    if (!cached.pcm.empty()) cached.chunk = Mix_QuickLoad_RAW(cached.pcm.data(), Uint32(cached.pcm.size()));
+    return cached.chunk;
+}
+
+void SdlAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume) {
+    if (!m_Open || !clip) return;
+    Mix_Chunk* chunk = ChunkFor(clip);
+    if (!chunk) return;
+    const float level = std::isfinite(volume) ? std::fmin(std::fmax(volume, 0.0f), 1.0f) : 0.0f;
+    // A free channel, or the oldest one when all sixteen are busy: a new sound wins over an old one.
+    int channel = Mix_GroupAvailable(-1);
+    if (channel < 0) channel = Mix_GroupOldest(-1);
+    if (channel < 0) return;
+    Mix_Volume(channel, int(std::lround(level * MIX_MAX_VOLUME)));
+    if (Mix_PlayChannel(channel, chunk, 0) < 0)
+        Logger::LogError("audio: cannot play '" + clip->name + "': " + Mix_GetError());
+}
+
+}  // namespace Tolm

@@ -1,1 +1,295 @@
+#include "platform/sdl/SdlRenderer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <stb/stb_image_write.h>
+
+#include "engine/Logger.h"
+#include "engine/TextureStore.h"
+
+namespace Tolm {
+
+namespace {
+
+Uint8 ToByte(float v) {
+    if (!(v > 0.0f)) return 0;  // also NaN
+    if (v >= 1.0f) return 255;
+    return Uint8(std::lround(v * 255.0f));
+}
+
+SDL_Color ToSdl(const Color& c) {
+    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
+
+bool Finite(Vector2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+Vector2 UnitOr(Vector2 v, Vector2 fallback) {
+    const float length = v.magnitude();
+    return length > 1e-6f ? v / length : fallback;
+}
+
+}  // namespace
+
+std::string FontErrorMessage(const std::string& detail) {
+    return detail + "; pass a TrueType font with --font PATH";
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Font& regular, Font* bold)
+    : m_Renderer(renderer), m_Regular(regular), m_Bold(bold) {}
+
+SdlRenderer::~SdlRenderer() {
+    ReleaseTextures();
+}
+
+void SdlRenderer::ReleaseTextures() {
+    for (CachedTexture& cached : m_Textures)
+        if (cached.texture) SDL_DestroyTexture(cached.texture);
+    m_Textures.clear();
+    for (auto& [serial, texture] : m_AtlasTextures) SDL_DestroyTexture(texture);
+    m_AtlasTextures.clear();
+}
+
+SDL_Texture* SdlRenderer::TextureFor(int index, const TextureStore& textures) {
+    if (index < 0 || index >= textures.count()) {
+        if (m_ReportedMissing.insert(index).second)
+            Logger::LogError("renderer: texture index " + std::to_string(index) +
+                             " does not exist; its quads are skipped");
+        return nullptr;
+    }
+    if (size_t(index) >= m_Textures.size()) m_Textures.resize(size_t(index) + 1);
+    CachedTexture& cached = m_Textures[size_t(index)];
+    const TextureData& data = textures.Get(index);
+    if (cached.texture && cached.version == data.version) return cached.texture;
+    if (cached.texture && (cached.width != data.width || cached.height != data.height)) {
+        SDL_DestroyTexture(cached.texture);
+        cached.texture = nullptr;
+    }
+    if (!cached.texture) {
+        cached.texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                           data.width, data.height);
+        if (!cached.texture) {
+            Logger::LogError("renderer: cannot create texture " + textures.NameOf(index) + ": " +
+                             SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(cached.texture, SDL_ScaleModeLinear);
+        cached.width = data.width;
+        cached.height = data.height;
+    }
+    SDL_UpdateTexture(cached.texture, nullptr, data.rgba.data(), data.width * 4);
+    cached.version = data.version;
+    return cached.texture;
+}
+
+SDL_Texture* SdlRenderer::AtlasTexture(const FontAtlas& atlas) {
+    auto found = m_AtlasTextures.find(atlas.serial);
+    if (found != m_AtlasTextures.end()) return found->second;
+    // White glyphs whose alpha is the coverage, so the vertex colour gives the text its colour.
+    std::vector<uint32_t> pixels(atlas.coverage.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint8_t bytes[4] = {255, 255, 255, atlas.coverage[i]};
+        std::memcpy(&pixels[i], bytes, 4);
+    }
+    SDL_Texture* texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                             atlas.width, atlas.height);
+    if (!texture) {
+        Logger::LogError(std::string("renderer: cannot create the glyph atlas: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), atlas.width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    m_AtlasTextures.emplace(atlas.serial, texture);
+    return texture;
+}
+
+void SdlRenderer::Use(SDL_Texture* texture) {
+    if (texture != m_BatchTexture) Flush();
+    m_BatchTexture = texture;
+}
+
+void SdlRenderer::Flush() {
+    if (!m_Indices.empty()) {
+        SDL_RenderGeometry(m_Renderer, m_BatchTexture, m_Vertices.data(), int(m_Vertices.size()),
+                           m_Indices.data(), int(m_Indices.size()));
+        ++m_DrawCalls;
+    }
+    m_Vertices.clear();
+    m_Indices.clear();
+}
+
+void SdlRenderer::AddQuad(const DrawItem& item, SDL_Texture* texture) {
+    Use(texture);
+    const SDL_Color color = ToSdl(item.color);
+    const Rect& uv = item.uv;
+    const SDL_FPoint uvs[4] = {
+        {uv.x, uv.y}, {uv.x + uv.width, uv.y}, {uv.x + uv.width, uv.y + uv.height}, {uv.x, uv.y + uv.height}};
+    const int base = int(m_Vertices.size());
+    for (int k = 0; k < 4; ++k)
+        m_Vertices.push_back(
+            {{item.corners[k].x, item.corners[k].y}, color, texture ? uvs[k] : SDL_FPoint{0, 0}});
+    for (int k : {0, 1, 2, 0, 2, 3}) m_Indices.push_back(base + k);
+}
+
+void SdlRenderer::AddText(const DrawItem& item) {
+    Font& font = item.bold && m_Bold ? *m_Bold : m_Regular;
+    const Vector2 origin = item.corners[0];
+    const Vector2 across = item.corners[1] - item.corners[0];
+    const Vector2 down = item.corners[3] - item.corners[0];
+    // The box may be rotated: lay out in its own frame, then map each glyph corner back.
+    const Vector2 ex = UnitOr(across, {1, 0});
+    const Vector2 ey = UnitOr(down, {-ex.y, ex.x});
+    const FontAtlas* atlas =
+        font.Layout(item.text, item.fontSize, across.magnitude(), down.magnitude(), item.align, m_Glyphs);
+    if (!atlas) return;
+    SDL_Texture* texture = AtlasTexture(*atlas);
+    if (!texture) return;
+    Use(texture);
+    const SDL_Color color = ToSdl(item.color);
+    auto place = [&](float x, float y) {
+        const Vector2 p = origin + ex * x + ey * y;
+        return SDL_FPoint{p.x, p.y};
+    };
+    for (const GlyphQuad& g : m_Glyphs) {
+        const int base = int(m_Vertices.size());
+        m_Vertices.push_back({place(g.x0, g.y0), color, {g.u0, g.v0}});
+        m_Vertices.push_back({place(g.x1, g.y0), color, {g.u1, g.v0}});
+        m_Vertices.push_back({place(g.x1, g.y1), color, {g.u1, g.v1}});
+        m_Vertices.push_back({place(g.x0, g.y1), color, {g.u0, g.v1}});
+        for (int k : {0, 1, 2, 0, 2, 3}) m_Indices.push_back(base + k);
+    }
+}
+
+void SdlRenderer::Draw(const DrawList& list, const TextureStore& textures) {
+    m_DrawCalls = 0;
+    m_BatchTexture = nullptr;
+    m_Vertices.clear();
+    m_Indices.clear();
+
+    // Black outside the logical area (letterbox bars), the list's colour inside it.
+    SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_Renderer);
+    const SDL_Color clear = ToSdl(list.clearColor);
+    SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, clear.a);
+    const SDL_FRect whole{0, 0, float(list.width), float(list.height)};
+    SDL_RenderFillRectF(m_Renderer, &whole);
+    m_DrawCalls = 2;
+    SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
+
+    for (const DrawItem& item : list.items) {
+        if (!(item.color.a > 0.0f)) continue;
+        if (!Finite(item.corners[0]) || !Finite(item.corners[1]) || !Finite(item.corners[2]) ||
+            !Finite(item.corners[3]))
+            continue;
+        if (item.kind == DrawItem::Kind::Text) {
+            AddText(item);
+            continue;
+        }
+        SDL_Texture* texture = nullptr;
+        if (item.texture >= 0) {
+            texture = TextureFor(item.texture, textures);
+            if (!texture) continue;
+        }
+        AddQuad(item, texture);
+    }
+    Flush();
+}
+
+OffscreenRenderer::OffscreenRenderer() = default;
+
+OffscreenRenderer::~OffscreenRenderer() {
+    m_Renderer.reset();
+    if (m_SdlRenderer) SDL_DestroyRenderer(m_SdlRenderer);
+    if (m_Surface) SDL_FreeSurface(m_Surface);
+}
+
+bool OffscreenRenderer::Open(const std::string& fontPath, const std::string& boldFontPath,
+                             std::string& error) {
+    std::string detail;
+    if (!m_Regular.Load(fontPath, detail)) {
+        error = FontErrorMessage(detail);
+        return false;
+    }
+    m_HasBold = m_Bold.Load(boldFontPath, detail);
+    if (!m_HasBold) Logger::LogError("bold text uses the regular font: " + detail);
+    return true;
+}
+
+bool OffscreenRenderer::EnsureSurface(int width, int height) {
+    if (m_Surface && m_Surface->w == width && m_Surface->h == height) return true;
+    m_Renderer.reset();
+    if (m_SdlRenderer) SDL_DestroyRenderer(m_SdlRenderer);
+    if (m_Surface) SDL_FreeSurface(m_Surface);
+    m_SdlRenderer = nullptr;
+    m_Surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!m_Surface) {
+        Logger::LogError(std::string("offscreen: cannot create a surface: ") + SDL_GetError());
+        return false;
+    }
+    m_SdlRenderer = SDL_CreateSoftwareRenderer(m_Surface);
+    if (!m_SdlRenderer) {
+        Logger::LogError(std::string("offscreen: cannot create the software renderer: ") + SDL_GetError());
+        SDL_FreeSurface(m_Surface);
+        m_Surface = nullptr;
+        return false;
+    }
+    m_Renderer = std::make_unique<SdlRenderer>(m_SdlRenderer, m_Regular, m_HasBold ? &m_Bold : nullptr);
+    return true;
+}
+
+const RenderedImage& OffscreenRenderer::Render(const DrawList& list, const TextureStore& textures) {
+    const int width = std::clamp(list.width, 1, 8192);
+    const int height = std::clamp(list.height, 1, 8192);
+    if (!m_Regular.loaded() || !EnsureSurface(width, height)) {
+        m_Image = {};
+        return m_Image;
+    }
+    m_Renderer->Draw(list, textures);
+    SDL_RenderFlush(m_SdlRenderer);
+    m_Image.width = width;
+    m_Image.height = height;
+    m_Image.rgba.resize(size_t(width) * size_t(height));
+    SDL_LockSurface(m_Surface);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&m_Image.rgba[size_t(y) * size_t(width)],
+                    static_cast<const uint8_t*>(m_Surface->pixels) + size_t(y) * size_t(m_Surface->pitch),
+                    size_t(width) * 4);
+    SDL_UnlockSurface(m_Surface);
+    return m_Image;
+}
+
+int OffscreenRenderer::lastDrawCalls() const {
+    return m_Renderer ? m_Renderer->lastDrawCalls() : 0;
+}
+
+bool OffscreenRenderer::WritePng(const std::string& pngPath, std::string& error) const {
+    if (m_Image.rgba.empty()) {
+        error = "no frame was rendered";
+        return false;
+    }
+    if (!stbi_write_png(pngPath.c_str(), m_Image.width, m_Image.height, 4, m_Image.rgba.data(),
+                        m_Image.width * 4)) {
+        error = "cannot write PNG '" + pngPath + "'";
+        return false;
+    }
+    return true;
+}
+
+bool WriteDrawListPng(const DrawList& list, const TextureStore& textures, const std::string& fontPath,
+                      const std::string& boldFontPath, const std::string& pngPath, std::string& error) {
+    OffscreenRenderer renderer;
+    if (!renderer.Open(fontPath, boldFontPath, error)) return false;
+    if (renderer.Render(list, textures).rgba.empty()) {
+        error = "cannot render offscreen: " + std::string(SDL_GetError());
+        return false;
+    }
+    return renderer.WritePng(pngPath, error);
+}
+
+}  // namespace Tolm

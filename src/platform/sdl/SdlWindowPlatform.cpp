@@ -1,1 +1,293 @@
+#include "platform/sdl/SdlWindowPlatform.h"
 
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "engine/Engine.h"
+#include "engine/Logger.h"
+#include "engine/TextureStore.h"
+#include "platform/sdl/SdlRenderer.h"
+
+namespace Tolm {
+
+namespace {
+constexpr float MAX_FRAME_SECONDS = 1.0f / 20.0f;
+constexpr int MAX_LOGICAL_SIZE = 16384;
+}  // namespace
+
+SdlWindowPlatform::SdlWindowPlatform(WindowOptions options, PlatformServices& services)
+    : m_Options(std::move(options)),
+      m_Services(services),
+      m_StartCounter(SDL_GetPerformanceCounter()),
+      m_CounterPeriod(1.0 / double(SDL_GetPerformanceFrequency())) {
+    m_Options.logicalWidth = std::clamp(m_Options.logicalWidth, 1, MAX_LOGICAL_SIZE);
+    m_Options.logicalHeight = std::clamp(m_Options.logicalHeight, 1, MAX_LOGICAL_SIZE);
+    if (!std::isfinite(m_Options.windowScale) || m_Options.windowScale < 0) m_Options.windowScale = 0;
+}
+
+SdlWindowPlatform::~SdlWindowPlatform() {
+    m_Renderer.reset();
+    if (m_SdlRenderer) SDL_DestroyRenderer(m_SdlRenderer);
+    if (m_Window) SDL_DestroyWindow(m_Window);
+    m_Audio.Close();
+    if (m_VideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+double SdlWindowPlatform::RealSeconds() const {
+    return double(SDL_GetPerformanceCounter() - m_StartCounter) * m_CounterPeriod;
+}
+
+LocalDateTime SdlWindowPlatform::LocalNow() const {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return {};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+int SdlWindowPlatform::lastDrawCalls() const {
+    return m_Renderer ? m_Renderer->lastDrawCalls() : 0;
+}
+
+bool SdlWindowPlatform::Open(std::string& error) {
+    std::string detail;
+    if (!m_Regular.Load(m_Options.fontPath, detail)) {
+        error = FontErrorMessage(detail);
+        return false;
+    }
+    m_HasBold = m_Bold.Load(m_Options.boldFontPath, detail);
+    if (!m_HasBold) Logger::LogError("bold text uses the regular font: " + detail);
+
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The mouse is finger 0 by itself; SDL must not also report it as a touch.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start SDL video: ") + SDL_GetError();
+        return false;
+    }
+    m_VideoStarted = true;
+
+    float scale = m_Options.windowScale;
+    if (scale <= 0) {
+        SDL_Rect usable{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) {
+            SDL_DisplayMode mode;
+            usable.h = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : m_Options.logicalHeight;
+        }
+        scale = 0.9f * float(usable.h) / float(m_Options.logicalHeight);
+    }
+    const int width = std::max(1, int(std::lround(float(m_Options.logicalWidth) * scale)));
+    const int height = std::max(1, int(std::lround(float(m_Options.logicalHeight) * scale)));
+    m_Window = SDL_CreateWindow("Tolm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+    if (!m_Window) {
+        error = std::string("cannot open the window: ") + SDL_GetError();
+        return false;
+    }
+    // No vsync: the loop paces itself to the game's frame rate.
+    m_SdlRenderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_ACCELERATED);
+    if (!m_SdlRenderer) {
+        Logger::Log(std::string("no accelerated renderer (") + SDL_GetError() + "); using the software one");
+        m_SdlRenderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!m_SdlRenderer) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_RenderSetLogicalSize(m_SdlRenderer, m_Options.logicalWidth, m_Options.logicalHeight);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(m_SdlRenderer, &info) == 0)
+        Logger::Log("window " + std::to_string(width) + "x" + std::to_string(height) + ", renderer " +
+                    info.name);
+    m_Renderer = std::make_unique<SdlRenderer>(m_SdlRenderer, m_Regular, m_HasBold ? &m_Bold : nullptr);
+
+    std::string audioInfo;
+    m_Audio.Open(audioInfo);  // logs which driver is in use; the game runs silent without one
+    return true;
+}
+
+Vector2 SdlWindowPlatform::ToEngine(float x, float y) const {
+    return {x, float(m_Options.logicalHeight) - y};
+}
+
+int SdlWindowPlatform::FingerFor(SDL_FingerID id, bool create) {
+    for (const TouchFinger& f : m_Fingers)
+        if (f.sdlId == id) return f.fingerId;
+    if (!create) return -1;
+    // The smallest number no other finger (nor a held mouse button, which is 0) is using.
+    int candidate = m_MouseDown ? 1 : 0;
+    for (bool taken = true; taken;) {
+        taken = false;
+        for (const TouchFinger& f : m_Fingers)
+            if (f.fingerId == candidate) {
+                taken = true;
+                ++candidate;
+            }
+    }
+    m_Fingers.push_back({id, candidate});
+    return candidate;
+}
+
+void SdlWindowPlatform::HandleFinger(const SDL_TouchFingerEvent& finger, Engine& engine) {
+    // With a logical size set, SDL reports fingers normalised to the letterboxed logical area.
+    const Vector2 position =
+        ToEngine(finger.x * float(m_Options.logicalWidth), finger.y * float(m_Options.logicalHeight));
+    if (finger.type == SDL_FINGERDOWN) {
+        const int id = FingerFor(finger.fingerId, true);
+        engine.input().PushDown(id, position);
+    } else if (finger.type == SDL_FINGERMOTION) {
+        const int id = FingerFor(finger.fingerId, false);
+        if (id >= 0) engine.input().PushMove(id, position);
+    } else {
+        const int id = FingerFor(finger.fingerId, false);
+        if (id < 0) return;
+        engine.input().PushUp(id, position);
+        std::erase_if(m_Fingers, [&](const TouchFinger& f) { return f.sdlId == finger.fingerId; });
+    }
+    m_HadInput = true;
+}
+
+void SdlWindowPlatform::CancelFingers(Engine& engine) {
+    if (m_MouseDown) engine.input().PushCancel(0);
+    for (const TouchFinger& f : m_Fingers) engine.input().PushCancel(f.fingerId);
+    m_MouseDown = false;
+    m_Fingers.clear();
+}
+
+void SdlWindowPlatform::UpdateFocus(Engine& engine) {
+    const bool focused = m_WindowFocused && !m_Minimised;
+    if (focused == m_DeliveredFocus) return;
+    m_DeliveredFocus = focused;
+    // A finger held while the app goes away never sends its release: end it here.
+    if (!focused) CancelFingers(engine);
+    engine.DispatchFocus(focused);
+    m_NeedsRender = true;
+}
+
+bool SdlWindowPlatform::HandleEvent(const SDL_Event& event, Engine& engine) {
+    switch (event.type) {
+        case SDL_QUIT:
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    m_WindowFocused = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    m_WindowFocused = false;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    m_Minimised = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    m_Minimised = false;
+                    break;
+                default:
+                    break;
+            }
+            m_NeedsRender = true;
+            UpdateFocus(engine);
+            return false;
+        case SDL_APP_WILLENTERBACKGROUND:
+            m_Minimised = true;
+            UpdateFocus(engine);
+            return false;
+        case SDL_APP_DIDENTERFOREGROUND:
+            m_Minimised = false;
+            UpdateFocus(engine);
+            return false;
+        case SDL_RENDER_DEVICE_RESET:
+            m_Renderer->ReleaseTextures();
+            m_NeedsRender = true;
+            return false;
+        case SDL_RENDER_TARGETS_RESET:
+            m_NeedsRender = true;
+            return false;
+        case SDL_KEYDOWN:
+            if (!event.key.repeat &&
+                (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK)) {
+                engine.input().PushBack();
+                m_HadInput = true;
+            }
+            return false;
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches arrive as finger events; SDL's mouse copy of them is dropped.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
+                m_MouseDown)
+                return false;
+            for (const TouchFinger& f : m_Fingers)
+                if (f.fingerId == 0) return false;
+            m_MouseDown = true;
+            engine.input().PushDown(0, ToEngine(float(event.button.x), float(event.button.y)));
+            m_HadInput = true;
+            return false;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !m_MouseDown) return false;
+            engine.input().PushMove(0, ToEngine(float(event.motion.x), float(event.motion.y)));
+            m_HadInput = true;
+            return false;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
+                !m_MouseDown)
+                return false;
+            m_MouseDown = false;
+            engine.input().PushUp(0, ToEngine(float(event.button.x), float(event.button.y)));
+            m_HadInput = true;
+            return false;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            HandleFinger(event.tfinger, engine);
+            return false;
+        default:
+            return false;
+    }
+}
+
+void SdlWindowPlatform::Render(Engine& engine) {
+    m_DrawList.items.clear();
+    engine.BuildDrawList(m_DrawList);
+    m_Renderer->Draw(m_DrawList, engine.textures());
+    SDL_RenderPresent(m_SdlRenderer);
+}
+
+int SdlWindowPlatform::Run(Engine& engine) {
+    if (!m_Renderer) {
+        Logger::LogError("the window was not opened");
+        return 1;
+    }
+    double lastFrame = RealSeconds();
+    double deadline = lastFrame;
+    bool quit = false;
+    SDL_Event event;
+    while (true) {
+        while (!quit && SDL_PollEvent(&event)) quit = HandleEvent(event, engine);
+        if (quit || engine.quitRequested()) break;
+
+        const double now = RealSeconds();
+        const float dt = std::min(float(now - lastFrame), MAX_FRAME_SECONDS);
+        lastFrame = now;
+        const bool changed = engine.Frame(dt);
+        if (engine.quitRequested()) break;
+        if (changed || m_HadInput || m_NeedsRender) Render(engine);
+        m_HadInput = false;
+        m_NeedsRender = false;
+
+        // Sleep in the event wait until the next frame is due: events wake it early, and are
+        // handled at once but only reach the game in the next frame.
+        const int rate = engine.screen().targetFrameRate;
+        const double period = 1.0 / double(rate > 0 && rate <= 240 ? rate : 60);
+        deadline += period;
+        if (deadline < now) deadline = now + period;  // fell behind: do not try to catch up
+        for (double left = deadline - RealSeconds(); !quit && left > 0; left = deadline - RealSeconds()) {
+            if (SDL_WaitEventTimeout(&event, int(std::ceil(left * 1000.0))))
+                quit = HandleEvent(event, engine);
+        }
+        if (quit) break;
+    }
+    engine.RunQuitPath();
+    return 0;
+}
+
+}  // namespace Tolm

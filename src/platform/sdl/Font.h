@@ -1,0 +1,71 @@
+// A TrueType face with glyph atlases baked per pixel size, and the text layout the renderers use.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/DrawList.h"
+
+namespace Tolm {
+
+// One baked size: a coverage bitmap (one byte per pixel) and where each glyph sits in it.
+struct FontAtlas {
+    struct Glyph {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box around the pen position, y down, pixels
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        float advance = 0;
+    };
+    int pixelSize = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> coverage;
+    float ascent = 0;   // pixels above the baseline
+    float descent = 0;  // pixels below it, positive
+    float lineGap = 0;
+    std::map<uint32_t, Glyph> glyphs;
+    uint64_t serial = 0;  // unique per bake, so a renderer's texture cache cannot mistake a rebuilt atlas
+};
+
+// A glyph placed in the text box: position in box pixels (origin top left, y down) and its uv.
+struct GlyphQuad {
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+};
+
+class Font {
+public:
+    Font();
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // False with a message naming the path when the file is missing or not a usable font.
+    bool Load(const std::string& path, std::string& error);
+    bool loaded() const { return m_Info != nullptr; }
+    const std::string& path() const { return m_Path; }
+
+    // The atlas baked for this size (rounded, and capped so huge sizes are scaled up instead).
+    const FontAtlas& Atlas(float pixelSize);
+
+    // Places the glyphs of a UTF-8 text inside a box of the given size; '\n' starts a line.
+    // Returns the atlas the quads refer to, or null when nothing is drawn.
+    const FontAtlas* Layout(std::string_view text, float pixelSize, float boxWidth, float boxHeight,
+                            TextAlign align, std::vector<GlyphQuad>& out);
+
+    static constexpr int MAX_BAKED_SIZE = 128;
+
+private:
+    struct Info;
+    std::unique_ptr<FontAtlas> Bake(int pixelSize) const;
+    float Kerning(uint32_t left, uint32_t right, float scale) const;
+
+    std::string m_Path;
+    std::vector<unsigned char> m_Data;
+    std::unique_ptr<Info> m_Info;
+    std::map<int, std::unique_ptr<FontAtlas>> m_Atlases;
+};
+
+}  // namespace Tolm

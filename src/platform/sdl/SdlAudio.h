@@ -1,0 +1,52 @@
+// The sound device: SDL_mixer channels playing the game's generated clips, overlapping.
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Audio.h"
+
+struct Mix_Chunk;
+
+namespace Tolm {
+
+class SdlAudioDevice final : public AudioDevice {
+public:
+    SdlAudioDevice() = default;
+    ~SdlAudioDevice() override;
+    SdlAudioDevice(const SdlAudioDevice&) = delete;
+    SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+    // Opens the sound card, or SDL's silent "dummy" driver when there is none, so the game runs
+    // either way. `info` says which one is in use, or why neither opened (then Play does nothing).
+    bool Open(std::string& info);
+    void Close();
+    void Play(const std::shared_ptr<const AudioClip>& clip, float volume) override;
+
+    bool isOpen() const { return m_Open; }
+    const std::string& driverName() const { return m_Driver; }
+    // Channels sounding right now.
+    int playingCount() const;
+
+    static constexpr int CHANNELS = 16;
+
+private:
+    struct CachedChunk {
+        std::shared_ptr<const AudioClip> clip;  // held so the key's address cannot be reused
+        std::vector<unsigned char> pcm;         // in the device's format; the chunk points into it
+        Mix_Chunk* chunk = nullptr;
+    };
+    bool OpenMixer(std::string& error);
+    Mix_Chunk* ChunkFor(const std::shared_ptr<const AudioClip>& clip);
+    Mix_Chunk* Remember(const std::shared_ptr<const AudioClip>& clip, std::vector<unsigned char> pcm);
+
+    bool m_Open = false;
+    std::string m_Driver;
+    int m_Frequency = 0;
+    unsigned short m_Format = 0;
+    int m_Channels = 0;
+    std::unordered_map<const AudioClip*, CachedChunk> m_Chunks;
+};
+
+}  // namespace Tolm

@@ -1,0 +1,104 @@
+// Draws the engine's draw list on an SDL renderer: a window's, or a software one into a surface.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "engine/DrawList.h"
+#include "platform/sdl/Font.h"
+
+namespace Tolm {
+
+class TextureStore;
+
+class SdlRenderer {
+public:
+    // The renderer and fonts must outlive this object; without a bold font bold text uses the regular one.
+    SdlRenderer(SDL_Renderer* renderer, Font& regular, Font* bold);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Clears to the list's colour and draws its items in order; the caller presents.
+    void Draw(const DrawList& list, const TextureStore& textures);
+    int lastDrawCalls() const { return m_DrawCalls; }
+    // Forgets every uploaded texture, as after a lost device; they are uploaded again on use.
+    void ReleaseTextures();
+
+private:
+    struct CachedTexture {
+        SDL_Texture* texture = nullptr;
+        int version = -1;
+        int width = 0;
+        int height = 0;
+    };
+    SDL_Texture* TextureFor(int index, const TextureStore& textures);
+    SDL_Texture* AtlasTexture(const FontAtlas& atlas);
+    void AddQuad(const DrawItem& item, SDL_Texture* texture);
+    void AddText(const DrawItem& item);
+    void Use(SDL_Texture* texture);
+    void Flush();
+
+    SDL_Renderer* m_Renderer;
+    Font& m_Regular;
+    Font* m_Bold;
+    std::vector<CachedTexture> m_Textures;
+    std::unordered_map<uint64_t, SDL_Texture*> m_AtlasTextures;  // by atlas serial
+    std::unordered_set<int> m_ReportedMissing;                   // logged once, not every frame
+    // Consecutive items with the same texture go to SDL in one geometry call.
+    std::vector<SDL_Vertex> m_Vertices;
+    std::vector<int> m_Indices;
+    SDL_Texture* m_BatchTexture = nullptr;
+    std::vector<GlyphQuad> m_Glyphs;
+    int m_DrawCalls = 0;
+};
+
+// Pixels read back from an offscreen frame: row-major from the top, bytes R, G, B, A.
+struct RenderedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgba;
+};
+
+// Renders draw lists with SDL's software renderer into memory: no window or video driver needed.
+// Keeps the surface, renderer and fonts between shots.
+class OffscreenRenderer {
+public:
+    OffscreenRenderer();
+    ~OffscreenRenderer();
+    OffscreenRenderer(const OffscreenRenderer&) = delete;
+    OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
+
+    // Loads the fonts; a missing bold font falls back to the regular one.
+    bool Open(const std::string& fontPath, const std::string& boldFontPath, std::string& error);
+    // Draws the list at its own size; the surface is recreated when the size changes.
+    const RenderedImage& Render(const DrawList& list, const TextureStore& textures);
+    bool WritePng(const std::string& pngPath, std::string& error) const;
+    const RenderedImage& image() const { return m_Image; }
+    int lastDrawCalls() const;
+
+private:
+    bool EnsureSurface(int width, int height);
+
+    Font m_Regular;
+    Font m_Bold;
+    bool m_HasBold = false;
+    SDL_Surface* m_Surface = nullptr;
+    SDL_Renderer* m_SdlRenderer = nullptr;
+    std::unique_ptr<SdlRenderer> m_Renderer;
+    RenderedImage m_Image;
+};
+
+// Renders one draw list with the software renderer and writes it as a PNG.
+bool WriteDrawListPng(const DrawList& list, const TextureStore& textures, const std::string& fontPath,
+                      const std::string& boldFontPath, const std::string& pngPath, std::string& error);
+
+// The message shown when the configured font cannot be used.
+std::string FontErrorMessage(const std::string& detail);
+
+}  // namespace Tolm

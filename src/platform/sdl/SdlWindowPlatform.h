@@ -1,0 +1,84 @@
+// The desktop window: runs the engine's frames, renders them, and turns mouse and touch into fingers.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "engine/DrawList.h"
+#include "engine/Platform.h"
+#include "platform/sdl/Font.h"
+#include "platform/sdl/SdlAudio.h"
+
+namespace Tolm {
+
+class Engine;
+class SdlRenderer;
+
+struct WindowOptions {
+    int logicalWidth = 720;
+    int logicalHeight = 1280;  // from the aspect ratio, computed by the app
+    float windowScale = 0;     // 0: fit ~90% of the display height
+    std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+class SdlWindowPlatform final : public Platform {
+public:
+    SdlWindowPlatform(WindowOptions options, PlatformServices& services);
+    ~SdlWindowPlatform() override;
+    SdlWindowPlatform(const SdlWindowPlatform&) = delete;
+    SdlWindowPlatform& operator=(const SdlWindowPlatform&) = delete;
+
+    // Window, renderer, fonts and audio (silent when there is no sound device).
+    bool Open(std::string& error);
+    // Frames until the window closes or the game asks to quit; returns the exit code.
+    int Run(Engine& engine);
+
+    double RealSeconds() const override;
+    LocalDateTime LocalNow() const override;
+    AudioDevice& audio() override { return m_Audio; }
+    PlatformServices& services() override { return m_Services; }
+
+    int lastDrawCalls() const;
+
+private:
+    struct TouchFinger {
+        SDL_FingerID sdlId;
+        int fingerId;
+    };
+    // Returns true when the event asks to quit.
+    bool HandleEvent(const SDL_Event& event, Engine& engine);
+    void HandleFinger(const SDL_TouchFingerEvent& finger, Engine& engine);
+    void UpdateFocus(Engine& engine);
+    void CancelFingers(Engine& engine);
+    int FingerFor(SDL_FingerID id, bool create);
+    Vector2 ToEngine(float x, float y) const;
+    void Render(Engine& engine);
+
+    WindowOptions m_Options;
+    PlatformServices& m_Services;
+    Uint64 m_StartCounter;
+    double m_CounterPeriod;
+    SDL_Window* m_Window = nullptr;
+    SDL_Renderer* m_SdlRenderer = nullptr;
+    Font m_Regular;
+    Font m_Bold;
+    bool m_HasBold = false;
+    std::unique_ptr<SdlRenderer> m_Renderer;
+    SdlAudioDevice m_Audio;
+    DrawList m_DrawList;
+    bool m_VideoStarted = false;
+
+    bool m_MouseDown = false;
+    std::vector<TouchFinger> m_Fingers;
+    bool m_WindowFocused = true;
+    bool m_Minimised = false;
+    bool m_DeliveredFocus = true;
+    bool m_NeedsRender = true;
+    bool m_HadInput = false;
+};
+
+}  // namespace Tolm

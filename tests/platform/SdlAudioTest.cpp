@@ -1,0 +1,75 @@
+#include "platform/sdl/SdlAudio.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace Tolm {
+namespace {
+
+std::shared_ptr<const AudioClip> Tone(int sampleRate, float seconds) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = "tone";
+    clip->sampleRate = sampleRate;
+    clip->samples.resize(size_t(float(sampleRate) * seconds));
+    for (size_t i = 0; i < clip->samples.size(); ++i)
+        clip->samples[i] = int16_t(8000 * std::sin(float(i) * 0.05f));
+    return clip;
+}
+
+// No machine that runs the tests is assumed to have a sound card: a driver that cannot open
+// must end on SDL's silent one, which still mixes and times the clips.
+class SilentAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        std::string info;
+        ASSERT_TRUE(m_Device.Open(info)) << info;
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    SdlAudioDevice m_Device;
+};
+
+TEST_F(SilentAudio, AnUnusableDriverFallsBackToTheDummyOne) {
+    EXPECT_TRUE(m_Device.isOpen());
+    EXPECT_EQ(m_Device.driverName(), "dummy");
+}
+
+TEST_F(SilentAudio, ClipsOverlapAtAnySampleRate) {
+    const auto a = Tone(44100, 2.0f), b = Tone(22050, 2.0f);
+    m_Device.Play(a, 1.0f);
+    m_Device.Play(b, 0.5f);
+    m_Device.Play(a, 0.25f);  // the same clip again, while it is still sounding
+    EXPECT_EQ(m_Device.playingCount(), 3);
+}
+
+TEST_F(SilentAudio, MoreClipsThanChannelsReuseTheOldest) {
+    const auto clip = Tone(44100, 2.0f);
+    for (int i = 0; i < SdlAudioDevice::CHANNELS + 4; ++i) m_Device.Play(clip, 1.0f);
+    EXPECT_EQ(m_Device.playingCount(), SdlAudioDevice::CHANNELS);
+}
+
+TEST_F(SilentAudio, UnplayableClipsAreIgnored) {
+    auto empty = std::make_shared<AudioClip>();
+    auto badRate = std::make_shared<AudioClip>(*Tone(44100, 0.1f));
+    badRate->sampleRate = 0;
+    m_Device.Play(nullptr, 1.0f);
+    m_Device.Play(empty, 1.0f);
+    m_Device.Play(badRate, 1.0f);
+    m_Device.Play(badRate, 1.0f);
+    EXPECT_EQ(m_Device.playingCount(), 0);
+    m_Device.Play(Tone(44100, 1.0f), NAN);  // plays, silently
+    EXPECT_EQ(m_Device.playingCount(), 1);
+}
+
+TEST(SdlAudio, ClosedDeviceIgnoresPlays) {
+    SdlAudioDevice device;
+    device.Play(Tone(44100, 0.5f), 1.0f);
+    EXPECT_EQ(device.playingCount(), 0);
+}
+
+}  // namespace
+}  // namespace Tolm

@@ -1,0 +1,271 @@
+#include "platform/sdl/SdlRenderer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include "engine/TextureStore.h"
+
+namespace Tolm {
+namespace {
+
+const std::string REGULAR = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+struct Rgba {
+    int r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+    return os << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
+}
+
+// A frame written as a PNG and decoded again, so the file itself is what gets checked.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> bytes;
+    Rgba At(int x, int y) const {
+        const unsigned char* p = &bytes[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    bool Ink(int x, int y) const {
+        const Rgba c = At(x, y);
+        return c.r + c.g + c.b > 60;
+    }
+};
+
+Picture Shoot(const DrawList& list, const TextureStore& textures = {}) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("tolm_shot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+          ".png"))
+            .string();
+    std::string error;
+    EXPECT_TRUE(WriteDrawListPng(list, textures, REGULAR, BOLD, path, error)) << error;
+    Picture picture;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
+    if (data) {
+        picture.bytes.assign(data, data + size_t(picture.width) * size_t(picture.height) * 4);
+        stbi_image_free(data);
+    }
+    std::remove(path.c_str());
+    return picture;
+}
+
+DrawList SmallList() {
+    DrawList list;
+    list.width = 200;
+    list.height = 300;
+    list.clearColor = Color::Black();
+    return list;
+}
+
+DrawItem Box(float x0, float y0, float x1, float y1, Color color, int texture = -1) {
+    DrawItem item;
+    item.corners[0] = {x0, y0};
+    item.corners[1] = {x1, y0};
+    item.corners[2] = {x1, y1};
+    item.corners[3] = {x0, y1};
+    item.color = color;
+    item.texture = texture;
+    return item;
+}
+
+DrawItem Text(std::string text, float x0, float y0, float x1, float y1, TextAlign align, bool bold = false) {
+    DrawItem item = Box(x0, y0, x1, y1, Color::White());
+    item.kind = DrawItem::Kind::Text;
+    item.text = std::move(text);
+    item.fontSize = 32;
+    item.align = align;
+    item.bold = bold;
+    return item;
+}
+
+const Rgba RED{255, 0, 0, 255}, BLUE{0, 0, 255, 255}, BLACK{0, 0, 0, 255};
+
+TEST(OffscreenRender, PlainQuadLandsWhereItsCornersSay) {
+    DrawList list = SmallList();
+    list.items.push_back(Box(40, 100, 120, 160, Color{1, 0, 0, 1}));
+    const Picture picture = Shoot(list);
+    ASSERT_EQ(picture.width, 200);
+    ASSERT_EQ(picture.height, 300);
+    EXPECT_EQ(picture.At(80, 130), RED);
+    EXPECT_EQ(picture.At(42, 102), RED);
+    EXPECT_EQ(picture.At(117, 157), RED);
+    // y grows downwards: nothing mirrored to the bottom, nothing outside the corners.
+    for (auto [x, y] : {std::pair{80, 300 - 130}, {36, 130}, {124, 130}, {80, 96}, {80, 164}, {5, 5}})
+        EXPECT_EQ(picture.At(x, y), BLACK) << x << "," << y;
+}
+
+TEST(OffscreenRender, RotatedQuadIsADiamondNotItsBoundingBox) {
+    DrawList list = SmallList();
+    DrawItem diamond = Box(0, 0, 0, 0, Color{1, 0, 0, 1});
+    diamond.corners[0] = {100, 100};
+    diamond.corners[1] = {150, 150};
+    diamond.corners[2] = {100, 200};
+    diamond.corners[3] = {50, 150};
+    list.items.push_back(diamond);
+    const Picture picture = Shoot(list);
+    for (auto [x, y] : {std::pair{100, 150}, {100, 110}, {140, 150}, {60, 150}})
+        EXPECT_EQ(picture.At(x, y), RED) << x << "," << y;
+    for (auto [x, y] : {std::pair{58, 108}, {142, 108}, {142, 192}, {58, 192}})
+        EXPECT_EQ(picture.At(x, y), BLACK) << x << "," << y;
+}
+
+TEST(OffscreenRender, LaterItemsCoverEarlierOnes) {
+    const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    const struct {
+        Color first, second;
+        Rgba overlap;
+    } cases[] = {{red, blue, BLUE}, {blue, red, RED}};
+    for (const auto& c : cases) {
+        DrawList list = SmallList();
+        list.items.push_back(Box(20, 20, 120, 120, c.first));
+        list.items.push_back(Box(70, 70, 170, 170, c.second));
+        const Picture picture = Shoot(list);
+        EXPECT_EQ(picture.At(95, 95), c.overlap);
+        EXPECT_EQ(picture.At(40, 40).r + picture.At(40, 40).b, 255);
+    }
+}
+
+TEST(OffscreenRender, HalfTransparentQuadBlendsOverWhatIsBelow) {
+    DrawList list = SmallList();
+    list.items.push_back(Box(20, 20, 180, 180, Color{1, 0, 0, 1}));
+    list.items.push_back(Box(20, 20, 180, 180, Color{0, 0, 1, 0.5f}));
+    const Rgba mixed = Shoot(list).At(100, 100);
+    EXPECT_NEAR(mixed.r, 128, 3);
+    EXPECT_NEAR(mixed.b, 128, 3);
+}
+
+// Four texels: white, white, green, green.
+int StripTexture(TextureStore& store) {
+    const uint32_t white = 0xFFFFFFFF, green = 0xFF00FF00;
+    return store.Create("strip", 4, 1, {white, white, green, green});
+}
+
+TEST(OffscreenRender, TextureIsTintedAndCutByItsUvRect) {
+    TextureStore store;
+    const int strip = StripTexture(store);
+    DrawList list = SmallList();
+    list.items.push_back(Box(0, 0, 200, 100, Color{0, 1, 1, 1}, strip));  // the whole strip, cyan tint
+    DrawItem leftHalf = Box(0, 150, 200, 250, Color{0, 1, 1, 1}, strip);
+    leftHalf.uv = {0, 0, 0.5f, 1};
+    list.items.push_back(leftHalf);
+    const Picture picture = Shoot(list, store);
+    EXPECT_EQ(picture.At(20, 50), (Rgba{0, 255, 255, 255}));  // white × cyan
+    EXPECT_EQ(picture.At(180, 50), (Rgba{0, 255, 0, 255}));   // green × cyan
+    EXPECT_EQ(picture.At(20, 200), (Rgba{0, 255, 255, 255}));
+    EXPECT_EQ(picture.At(180, 200), (Rgba{0, 255, 255, 255}));  // the green half is cut off
+}
+
+TEST(OffscreenRender, ChangedTexturePixelsAreUploadedAgain) {
+    TextureStore store;
+    const int strip = StripTexture(store);
+    DrawList list = SmallList();
+    list.items.push_back(Box(0, 0, 200, 300, Color::White(), strip));
+    OffscreenRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.Open(REGULAR, BOLD, error)) << error;
+    const auto pixelAt = [&](int x) {
+        const uint32_t p = renderer.Render(list, store).rgba[150 * 200 + size_t(x)];
+        return Rgba{int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF), int(p >> 24)};
+    };
+    EXPECT_EQ(pixelAt(20), (Rgba{255, 255, 255, 255}));
+    store.Replace(strip, std::vector<uint32_t>(4, 0xFFFF0000));  // all blue
+    EXPECT_EQ(pixelAt(20), (Rgba{0, 0, 255, 255}));
+}
+
+TEST(OffscreenRender, BadItemsAreSkippedAndTheRestDrawn) {
+    DrawList list = SmallList();
+    list.items.push_back(Box(0, 0, 200, 300, Color{1, 0, 0, 1}, 7));  // no such texture
+    list.items.push_back(Box(0, 0, NAN, 300, Color{1, 0, 0, 1}));
+    DrawItem noText = Text("", 0, 0, 200, 300, TextAlign::MiddleCenter);
+    noText.fontSize = NAN;
+    list.items.push_back(noText);
+    list.items.push_back(Box(50, 50, 150, 150, Color{0, 0, 1, 1}));
+    const Picture picture = Shoot(list);
+    EXPECT_EQ(picture.At(100, 100), BLUE);
+    EXPECT_EQ(picture.At(20, 20), BLACK);
+}
+
+struct InkBox {
+    int minX = 1 << 20, minY = 1 << 20, maxX = -1, maxY = -1, count = 0;
+};
+InkBox InkIn(const Picture& picture) {
+    InkBox box;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.Ink(x, y)) {
+                box.minX = std::min(box.minX, x);
+                box.maxX = std::max(box.maxX, x);
+                box.minY = std::min(box.minY, y);
+                box.maxY = std::max(box.maxY, y);
+                ++box.count;
+            }
+    return box;
+}
+
+TEST(OffscreenRender, TextInksInsideItsBoxOnTheAlignedSide) {
+    // Box from (20,60) to (180,240); each alignment pulls the ink to its side of the box.
+    const struct {
+        TextAlign align;
+        bool left, right, top, bottom;
+    } cases[] = {
+        {TextAlign::UpperLeft, true, false, true, false},
+        {TextAlign::MiddleCenter, false, false, false, false},
+        {TextAlign::LowerRight, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        DrawList list = SmallList();
+        list.items.push_back(Text("Tolm", 20, 60, 180, 240, c.align));
+        const InkBox ink = InkIn(Shoot(list));
+        SCOPED_TRACE(int(c.align));
+        ASSERT_GT(ink.count, 100);
+        EXPECT_GE(ink.minX, 20);
+        EXPECT_LE(ink.maxX, 180);
+        EXPECT_GE(ink.minY, 60);
+        EXPECT_LE(ink.maxY, 240);
+        EXPECT_EQ(ink.minX < 30, c.left);
+        EXPECT_EQ(ink.maxX > 170, c.right);
+        EXPECT_EQ(ink.minY < 75, c.top);
+        EXPECT_EQ(ink.maxY > 230, c.bottom);
+    }
+}
+
+TEST(OffscreenRender, BoldAndMultiLineTextChangeTheInk) {
+    const auto inkOf = [](DrawItem item) {
+        DrawList list = SmallList();
+        list.items.push_back(std::move(item));
+        return InkIn(Shoot(list));
+    };
+    const InkBox regular = inkOf(Text("Tolm", 0, 0, 200, 300, TextAlign::MiddleCenter));
+    const InkBox bold = inkOf(Text("Tolm", 0, 0, 200, 300, TextAlign::MiddleCenter, true));
+    const InkBox twoLines = inkOf(Text("Tolm\nTolm", 0, 0, 200, 300, TextAlign::MiddleCenter));
+    EXPECT_GT(bold.count, regular.count * 5 / 4);
+    EXPECT_GT(twoLines.maxY - twoLines.minY, 2 * (regular.maxY - regular.minY));
+    EXPECT_NEAR((twoLines.minY + twoLines.maxY) / 2, 150, 4);  // the block stays centred
+}
+
+TEST(OffscreenRender, MissingFontNamesThePathAndTheOption) {
+    std::string error;
+    const std::string missing = "/nonexistent/NoSuchFont.ttf";
+    EXPECT_FALSE(WriteDrawListPng(SmallList(), TextureStore{}, missing, BOLD, "/tmp/tolm_never.png", error));
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+    EXPECT_NE(error.find("--font"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists("/tmp/tolm_never.png"));
+}
+
+TEST(OffscreenRender, UnwritablePngPathIsAnError) {
+    std::string error;
+    EXPECT_FALSE(
+        WriteDrawListPng(SmallList(), TextureStore{}, REGULAR, BOLD, "/nonexistent/dir/shot.png", error));
+    EXPECT_NE(error.find("/nonexistent/dir/shot.png"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace Tolm
