@@ -1,1 +1,179 @@
+#include "engine/EventSystem.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Render.h"
+#include "engine/Ui.h"
+
+namespace Tolm {
+
+EventSystem::EventSystem(Engine& engine) : m_Engine(engine) {}
+EventSystem::~EventSystem() = default;
+
+Selectable* FindControlFor(GameObject* object) {
+    for (GameObject* o = object; o; o = o->parent())
+        for (const auto& c : o->components())
+            if (auto* s = dynamic_cast<Selectable*>(c.get()); s && !s->destroyed() && s->enabled()) return s;
+    return nullptr;
+}
+
+EventSystem::Pointer* EventSystem::FindPointer(int fingerId) {
+    for (Pointer& p : m_Pointers)
+        if (p.fingerId == fingerId) return &p;
+    return nullptr;
+}
+
+void EventSystem::ReleasePressed(Pointer& pointer) {
+    if (Selectable* s = pointer.pressed.get()) s->SetPressed(false);
+    pointer.pressed = nullptr;
+}
+
+void EventSystem::DropAllPresses() {
+    for (Pointer& p : m_Pointers) ReleasePressed(p);
+    m_Pointers.clear();
+}
+
+void EventSystem::SetEnabled(bool enabled) {
+    if (enabled == m_Enabled) return;
+    m_Enabled = enabled;
+    if (!enabled) {
+        DropAllPresses();
+        m_CancelPressed = false;
+    }
+}
+
+void EventSystem::SetSelectedGameObject(GameObject* object) {
+    m_Selected = object ? object->handle() : Handle<GameObject>();
+}
+
+bool EventSystem::IsPointerOverUI(int fingerId) const {
+    if (!m_Enabled) return false;
+    for (const Pointer& p : m_Pointers)
+        if (p.fingerId == fingerId) return p.overUi;
+    return false;
+}
+
+Graphic* EventSystem::RaycastGraphic(Vector2 screen) {
+    if (!m_GraphicsPlaced) {
+        // Canvases bottom to top, each in hierarchy order: the same order the draw list uses.
+        struct Root {
+            int order;
+            uint32_t sequence;
+            Canvas* canvas;
+        };
+        std::vector<Root> roots;
+        uint32_t sequence = 0;
+        Camera* camera = Camera::Current();
+        for (Component* c : m_Engine.components()) {
+            if (c->destroyed() || !c->isActiveAndEnabled()) continue;
+            auto* canvas = dynamic_cast<Canvas*>(c);
+            if (!canvas || !canvas->isRootCanvas()) continue;
+            if (canvas->renderMode() == Canvas::RenderMode::WorldSpace && !camera) continue;
+            roots.push_back({canvas->sortingOrder(), sequence++, canvas});
+        }
+        std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
+            return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+        });
+        const Affine2 worldToPixels = camera ? camera->WorldToPixels() : Affine2{};
+        m_Placed.clear();
+        for (const Root& r : roots) {
+            r.canvas->Refresh();
+            PlaceCanvasGraphics(*r.canvas, worldToPixels, m_Placed);
+        }
+        m_GraphicsPlaced = true;
+    }
+    const Vector2 pixel{screen.x, float(m_Engine.screen().height) - screen.y};
+    for (auto it = m_Placed.rbegin(); it != m_Placed.rend(); ++it) {
+        if (!it->blocksRaycasts || !it->graphic->raycastTarget()) continue;
+        Affine2 toLocal;
+        if (!it->toPixels.Inverse(toLocal)) continue;
+        if (it->rect.Contains(toLocal.Apply(pixel))) return it->graphic;
+    }
+    return nullptr;
+}
+
+void EventSystem::ProcessInput(const Input& input) {
+    m_CancelPressed = false;
+    m_GraphicsPlaced = false;
+    if (!m_Enabled) return;
+
+    std::vector<Handle<Selectable>> clicks;
+    for (Pointer& p : m_Pointers) p.tracked = false;
+    for (const Touch& touch : input.touches()) {
+        Pointer* p = FindPointer(touch.fingerId);
+        if (!p) {
+            m_Pointers.push_back({touch.fingerId});
+            p = &m_Pointers.back();
+        }
+        p->tracked = true;
+        Graphic* hit = RaycastGraphic(touch.position);
+        p->overUi = hit != nullptr;
+        Selectable* control = hit ? FindControlFor(&hit->gameObject()) : nullptr;
+        switch (touch.phase) {
+            case TouchPhase::Began:
+                ReleasePressed(*p);
+                if (control && control->IsInteractable()) {
+                    p->pressed = control->HandleAs<Selectable>();
+                    control->SetPressed(true);
+                    SetSelectedGameObject(&control->gameObject());
+                } else {
+                    SetSelectedGameObject(nullptr);
+                }
+                break;
+            case TouchPhase::Ended:
+                if (Selectable* pressed = p->pressed.get(); pressed && pressed == control)
+                    clicks.push_back(pressed->HandleAs<Selectable>());
+                ReleasePressed(*p);
+                break;
+            case TouchPhase::Canceled:
+                ReleasePressed(*p);
+                break;
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary:
+                break;
+        }
+    }
+    // Fingers that are no longer reported were lifted in an earlier frame.
+    for (Pointer& p : m_Pointers)
+        if (!p.tracked) ReleasePressed(p);
+    std::erase_if(m_Pointers, [](const Pointer& p) { return !p.tracked; });
+
+    if (input.backPressed()) {
+        m_CancelPressed = true;
+        DeliverCancel();
+    }
+    // Handlers run last: they may switch the event system off, destroy controls or load scenes.
+    for (const Handle<Selectable>& h : clicks)
+        if (Selectable* s = h.get(); s && m_Enabled && s->IsInteractable()) s->Click();
+    m_GraphicsPlaced = false;
+}
+
+void EventSystem::DeliverCancel() {
+    GameObject* selected = m_Selected.get();
+    if (!selected || !selected->activeInHierarchy()) return;
+    std::vector<std::pair<Handle<Component>, CancelHandler*>> handlers;
+    for (const auto& c : selected->components())
+        if (auto* h = dynamic_cast<CancelHandler*>(c.get()); h && c->isActiveAndEnabled())
+            handlers.emplace_back(c->handle(), h);
+    for (auto& [life, handler] : handlers)
+        if (life) handler->OnCancel();
+}
+
+bool EventSystem::Press(GameObject* control) {
+    if (!m_Enabled || !control || control->destroyed() || !control->activeInHierarchy()) return false;
+    Selectable* s = nullptr;
+    for (const auto& c : control->components())
+        if (auto* candidate = dynamic_cast<Selectable*>(c.get()); candidate && !candidate->destroyed()) {
+            s = candidate;
+            break;
+        }
+    if (!s || !s->IsInteractable()) return false;
+    SetSelectedGameObject(control);
+    s->Click();
+    return true;
+}
+
+}  // namespace Tolm
