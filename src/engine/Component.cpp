@@ -5,7 +5,9 @@
 
 namespace Tolm {
 
-Engine& Component::engine() const { return m_GameObject->engine(); }
+Engine& Component::engine() const {
+    return m_GameObject->engine();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (destroyed() || m_Enabled == enabled) return;
@@ -17,8 +19,12 @@ bool Component::isActiveAndEnabled() const {
     return m_Enabled && !destroyed() && m_GameObject && m_GameObject->activeInHierarchy();
 }
 
-TaskHandle Component::StartTask(Task task) { return engine().tasks().Start(this, std::move(task)); }
+TaskHandle Component::StartTask(Task task) {
+    return engine().tasks().Start(this, std::move(task));
+}
 
-void Component::StopAllTasks() { engine().tasks().StopOwnedBy(this); }
+void Component::StopAllTasks() {
+    engine().tasks().StopOwnedBy(this);
+}
 
 }  // namespace Tolm

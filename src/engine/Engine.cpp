@@ -26,9 +26,12 @@ Engine& Engine::Get() {
     return *s_Current;
 }
 
-bool Engine::Exists() { return s_Current != nullptr; }
+bool Engine::Exists() {
+    return s_Current != nullptr;
+}
 
-Engine::Engine(Platform& platform, EngineSettings settings) : m_Platform(platform), m_Settings(std::move(settings)) {
+Engine::Engine(Platform& platform, EngineSettings settings)
+    : m_Platform(platform), m_Settings(std::move(settings)) {
     assert(!s_Current && "only one engine may run at a time");
     s_Current = this;
     m_Screen.width = m_Settings.screenWidth;
@@ -63,8 +66,12 @@ Engine::~Engine() {
     s_Current = nullptr;
 }
 
-PlatformServices& Engine::services() { return m_Platform.services(); }
-AudioDevice& Engine::audio() { return m_Platform.audio(); }
+PlatformServices& Engine::services() {
+    return m_Platform.services();
+}
+AudioDevice& Engine::audio() {
+    return m_Platform.audio();
+}
 
 bool Engine::Frame(float deltaSeconds) {
     assert(!m_InFrame && "Frame is not re-entrant");
@@ -262,7 +269,8 @@ GameObject* Engine::FindObject(std::string_view name) const {
 
 void Engine::FreeDestroyed() {
     auto deadComponent = [](Component* c) { return c->destroyed(); };
-    m_Components.erase(std::remove_if(m_Components.begin(), m_Components.end(), deadComponent), m_Components.end());
+    m_Components.erase(std::remove_if(m_Components.begin(), m_Components.end(), deadComponent),
+                       m_Components.end());
     m_PendingStart.erase(std::remove_if(m_PendingStart.begin(), m_PendingStart.end(), deadComponent),
                          m_PendingStart.end());
     for (auto& object : m_Objects) {

@@ -4,10 +4,18 @@
 
 namespace Tolm {
 
-void Input::PushDown(int fingerId, Vector2 position) { m_Queue.push_back({RawKind::Down, fingerId, position}); }
-void Input::PushMove(int fingerId, Vector2 position) { m_Queue.push_back({RawKind::Move, fingerId, position}); }
-void Input::PushUp(int fingerId, Vector2 position) { m_Queue.push_back({RawKind::Up, fingerId, position}); }
-void Input::PushCancel(int fingerId) { m_Queue.push_back({RawKind::Cancel, fingerId, {}}); }
+void Input::PushDown(int fingerId, Vector2 position) {
+    m_Queue.push_back({RawKind::Down, fingerId, position});
+}
+void Input::PushMove(int fingerId, Vector2 position) {
+    m_Queue.push_back({RawKind::Move, fingerId, position});
+}
+void Input::PushUp(int fingerId, Vector2 position) {
+    m_Queue.push_back({RawKind::Up, fingerId, position});
+}
+void Input::PushCancel(int fingerId) {
+    m_Queue.push_back({RawKind::Cancel, fingerId, {}});
+}
 
 void Input::CancelAll() {
     for (const Finger& f : m_Down) m_Queue.push_back({RawKind::Cancel, f.id, f.position});
@@ -18,7 +26,8 @@ void Input::BeginFrame() {
     m_BackPressed = m_BackQueued;
     m_BackQueued = false;
     m_HadEvents = m_BackPressed || !m_Queue.empty();
-    m_Down.erase(std::remove_if(m_Down.begin(), m_Down.end(), [](const Finger& f) { return f.ending; }), m_Down.end());
+    m_Down.erase(std::remove_if(m_Down.begin(), m_Down.end(), [](const Finger& f) { return f.ending; }),
+                 m_Down.end());
 
     enum class Change { None, Began, Moved, Ended, Canceled };
     std::vector<std::pair<int, Change>> changes;
@@ -53,6 +62,7 @@ void Input::BeginFrame() {
             continue;
         }
         if (change == Change::Began || change == Change::Ended || change == Change::Canceled) break;
+        if (ev.kind != RawKind::Move && change == Change::Moved) break;
         m_Queue.pop_front();
         if (ev.kind == RawKind::Move) {
             finger->position = ev.position;
@@ -70,13 +80,22 @@ void Input::BeginFrame() {
         t.position = f.position;
         t.deltaPosition = f.position - f.lastReported;
         switch (changeOf(f.id)) {
-            case Change::Began: t.phase = TouchPhase::Began; t.deltaPosition = {}; break;
-            case Change::Ended: t.phase = TouchPhase::Ended; break;
-            case Change::Canceled: t.phase = TouchPhase::Canceled; break;
+            case Change::Began:
+                t.phase = TouchPhase::Began;
+                t.deltaPosition = {};
+                break;
+            case Change::Ended:
+                t.phase = TouchPhase::Ended;
+                break;
+            case Change::Canceled:
+                t.phase = TouchPhase::Canceled;
+                break;
             case Change::Moved:
                 t.phase = f.position == f.lastReported ? TouchPhase::Stationary : TouchPhase::Moved;
                 break;
-            case Change::None: t.phase = TouchPhase::Stationary; break;
+            case Change::None:
+                t.phase = TouchPhase::Stationary;
+                break;
         }
         f.lastReported = f.position;
         m_Touches.push_back(t);

@@ -142,7 +142,9 @@ Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
     return {div(r.x, m_LocalScale.x), div(r.y, m_LocalScale.y), div(r.z, m_LocalScale.z)};
 }
 
-Vector3 GameObject::position() const { return m_Parent ? m_Parent->TransformPoint(m_LocalPosition) : m_LocalPosition; }
+Vector3 GameObject::position() const {
+    return m_Parent ? m_Parent->TransformPoint(m_LocalPosition) : m_LocalPosition;
+}
 
 void GameObject::SetPosition(Vector3 world) {
     SetLocalPosition(m_Parent ? m_Parent->InverseTransformPoint(world) : world);
@@ -154,13 +156,17 @@ Vector3 GameObject::lossyScale() const {
     return {p.x * m_LocalScale.x, p.y * m_LocalScale.y, p.z * m_LocalScale.z};
 }
 
-float GameObject::rotationZ() const { return m_LocalRotationZ + (m_Parent ? m_Parent->rotationZ() : 0.0f); }
+float GameObject::rotationZ() const {
+    return m_LocalRotationZ + (m_Parent ? m_Parent->rotationZ() : 0.0f);
+}
 
 void GameObject::AttachComponent(Component* component) {
     component->m_GameObject = this;
     m_Engine->RegisterComponent(component);
 }
 
-void GameObject::MarkVisualChange() { m_Engine->MarkVisualChange(); }
+void GameObject::MarkVisualChange() {
+    m_Engine->MarkVisualChange();
+}
 
 }  // namespace Tolm

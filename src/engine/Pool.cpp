@@ -18,8 +18,9 @@ GameObject* ObjectPool::Spawn(const ObjectTemplate& prefab, GameObject* parent, 
         o->SetActive(true);
         return o;
     }
-    m_Entries.erase(std::remove_if(m_Entries.begin(), m_Entries.end(), [](const Entry& e) { return !e.object; }),
-                    m_Entries.end());
+    m_Entries.erase(
+        std::remove_if(m_Entries.begin(), m_Entries.end(), [](const Entry& e) { return !e.object; }),
+        m_Entries.end());
     GameObject* o = prefab.build(parent);
     assert(o && "a pool template must build an object");
     o->SetLocalPosition(localPosition);
@@ -46,8 +47,9 @@ bool ObjectPool::IsSpawned(const GameObject* instance) const {
 }
 
 int ObjectPool::freeCount(const std::string& templateName) const {
-    return int(std::count_if(m_Entries.begin(), m_Entries.end(),
-                             [&](const Entry& e) { return e.object && !e.spawned && e.templateName == templateName; }));
+    return int(std::count_if(m_Entries.begin(), m_Entries.end(), [&](const Entry& e) {
+        return e.object && !e.spawned && e.templateName == templateName;
+    }));
 }
 
 }  // namespace Tolm

@@ -18,7 +18,9 @@ std::vector<GameObject*> Scene::rootObjects() const {
 SceneManager::SceneManager(Engine& engine) : m_Engine(engine) {}
 SceneManager::~SceneManager() = default;
 
-void SceneManager::Register(const std::string& name, Builder builder) { m_Builders[name] = std::move(builder); }
+void SceneManager::Register(const std::string& name, Builder builder) {
+    m_Builders[name] = std::move(builder);
+}
 
 std::shared_ptr<const SceneLoad> SceneManager::LoadSceneAsync(const std::string& name, bool additive) {
     auto load = std::make_shared<SceneLoad>();
@@ -26,9 +28,13 @@ std::shared_ptr<const SceneLoad> SceneManager::LoadSceneAsync(const std::string&
     return load;
 }
 
-void SceneManager::UnloadSceneAsync(const std::string& name) { m_Pending.push_back({name, true, true, nullptr}); }
+void SceneManager::UnloadSceneAsync(const std::string& name) {
+    m_Pending.push_back({name, true, true, nullptr});
+}
 
-Scene* SceneManager::LoadSceneNow(const std::string& name, bool additive) { return Build(name, additive, nullptr); }
+Scene* SceneManager::LoadSceneNow(const std::string& name, bool additive) {
+    return Build(name, additive, nullptr);
+}
 
 Scene* SceneManager::GetSceneByName(const std::string& name) const {
     for (const auto& s : m_Scenes)
@@ -45,7 +51,9 @@ void SceneManager::DontDestroyOnLoad(GameObject* object) {
     }
     Scene* from = object->scene();
     if (from == m_Persistent) return;
-    if (from) from->m_Roots.erase(std::remove(from->m_Roots.begin(), from->m_Roots.end(), object), from->m_Roots.end());
+    if (from)
+        from->m_Roots.erase(std::remove(from->m_Roots.begin(), from->m_Roots.end(), object),
+                            from->m_Roots.end());
     m_Persistent->m_Roots.push_back(object);
     std::vector<GameObject*> stack{object};
     while (!stack.empty()) {

@@ -9,7 +9,9 @@ namespace Tolm {
 
 namespace {
 
-long CurrentFrame() { return Engine::Exists() ? Engine::Get().clock().frameCount : 0; }
+long CurrentFrame() {
+    return Engine::Exists() ? Engine::Get().clock().frameCount : 0;
+}
 
 WaitAwaiter MakeWait(TaskWait::Kind kind, double start, double duration) {
     TaskWait w;
@@ -67,15 +69,17 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<Task::promise_type> h) {
     h.promise().wait = std::move(wait);
 }
 
-WaitAwaiter NextFrame() { return MakeWait(TaskWait::Kind::NextFrame, 0, 0); }
+WaitAwaiter NextFrame() {
+    return MakeWait(TaskWait::Kind::NextFrame, 0, 0);
+}
 
 WaitAwaiter WaitSeconds(float seconds) {
     return MakeWait(TaskWait::Kind::GameSeconds, Engine::Exists() ? Engine::Get().clock().time : 0, seconds);
 }
 
 WaitAwaiter WaitRealSeconds(float seconds) {
-    return MakeWait(TaskWait::Kind::RealSeconds, Engine::Exists() ? Engine::Get().platform().RealSeconds() : 0,
-                    seconds);
+    return MakeWait(TaskWait::Kind::RealSeconds,
+                    Engine::Exists() ? Engine::Get().platform().RealSeconds() : 0, seconds);
 }
 
 WaitAwaiter WaitUntil(std::function<bool()> predicate) {

@@ -104,8 +104,9 @@ void TaskScheduler::Collect() {
             r->coroutine.destroy();
             r->coroutine = {};
         }
-    m_Records.erase(std::remove_if(m_Records.begin(), m_Records.end(), [](const auto& r) { return !r->coroutine; }),
-                    m_Records.end());
+    m_Records.erase(
+        std::remove_if(m_Records.begin(), m_Records.end(), [](const auto& r) { return !r->coroutine; }),
+        m_Records.end());
 }
 
 int TaskScheduler::liveCount() const {

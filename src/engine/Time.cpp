@@ -9,7 +9,9 @@ namespace Tolm {
 
 namespace {
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -28,8 +30,8 @@ bool LocalDateTime::Parse(const std::string& text, LocalDateTime& out) {
     LocalDateTime t{};
     t.hour = t.minute = t.second = 0;
     char tail = 0;
-    int n = std::sscanf(text.c_str(), "%2d/%2d/%4d %2d:%2d:%2d%c", &t.day, &t.month, &t.year, &t.hour, &t.minute,
-                        &t.second, &tail);
+    int n = std::sscanf(text.c_str(), "%2d/%2d/%4d %2d:%2d:%2d%c", &t.day, &t.month, &t.year, &t.hour,
+                        &t.minute, &t.second, &tail);
     if (n != 3 && n != 6) return false;
     if (t.year < 1970 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 ||
         t.day > DaysInMonth(t.year, t.month) || t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 ||
@@ -73,20 +75,38 @@ LocalDateTime LocalDateTime::AddSeconds(double seconds) const {
 }
 
 namespace Time {
-float deltaTime() { return Engine::Get().clock().deltaTime; }
-float unscaledDeltaTime() { return Engine::Get().clock().unscaledDeltaTime; }
-double time() { return Engine::Get().clock().time; }
-double unscaledTime() { return Engine::Get().clock().unscaledTime; }
-double realtimeSinceStartup() { return Engine::Get().platform().RealSeconds(); }
+float deltaTime() {
+    return Engine::Get().clock().deltaTime;
+}
+float unscaledDeltaTime() {
+    return Engine::Get().clock().unscaledDeltaTime;
+}
+double time() {
+    return Engine::Get().clock().time;
+}
+double unscaledTime() {
+    return Engine::Get().clock().unscaledTime;
+}
+double realtimeSinceStartup() {
+    return Engine::Get().platform().RealSeconds();
+}
 double timeSinceLevelLoad() {
     Engine& e = Engine::Get();
     Scene* s = e.scenes().activeScene();
     return e.clock().time - (s ? s->loadTime() : 0.0);
 }
-float timeScale() { return Engine::Get().clock().timeScale; }
-void SetTimeScale(float scale) { Engine::Get().clock().timeScale = scale < 0 ? 0 : scale; }
-long frameCount() { return Engine::Get().clock().frameCount; }
-LocalDateTime Now() { return Engine::Get().platform().LocalNow(); }
+float timeScale() {
+    return Engine::Get().clock().timeScale;
+}
+void SetTimeScale(float scale) {
+    Engine::Get().clock().timeScale = scale < 0 ? 0 : scale;
+}
+long frameCount() {
+    return Engine::Get().clock().frameCount;
+}
+LocalDateTime Now() {
+    return Engine::Get().platform().LocalNow();
+}
 }  // namespace Time
 
 }  // namespace Tolm

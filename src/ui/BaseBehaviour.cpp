@@ -1,3 +1,5 @@
 #include "ui/BaseBehaviour.h"
 
-void BaseBehaviour::OnDestroy() { ReleaseReferences(); }
+void BaseBehaviour::OnDestroy() {
+    ReleaseReferences();
+}

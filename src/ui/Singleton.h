@@ -31,8 +31,9 @@ public:
         Tolm::Engine& engine = Tolm::Engine::Get();
         s_Instance = engine.template FindObjectOfType<T>();
         if (!s_Instance) {
-            Tolm::GameObject* object = engine.CreateObject(SingletonDetail::QualifiedTypeName<T>() + " (Singleton)",
-                                                           nullptr, engine.scenes().activeScene());
+            Tolm::GameObject* object =
+                engine.CreateObject(SingletonDetail::QualifiedTypeName<T>() + " (Singleton)", nullptr,
+                                    engine.scenes().activeScene());
             T* created = object->AddComponent<T>();
             s_Instance = created;
         }

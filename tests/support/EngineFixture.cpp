@@ -39,8 +39,12 @@ void EngineTest::Step(int frames) {
     }
 }
 
-void EngineTest::StepSeconds(float seconds) { Step(int(std::ceil(seconds * 60.0f - 1e-4f))); }
+void EngineTest::StepSeconds(float seconds) {
+    Step(int(std::ceil(seconds * 60.0f - 1e-4f)));
+}
 
-std::string SourcePath(const std::string& relative) { return std::string(TOLM_SOURCE_DIR) + "/" + relative; }
+std::string SourcePath(const std::string& relative) {
+    return std::string(TOLM_SOURCE_DIR) + "/" + relative;
+}
 
 }  // namespace Tolm::Testing

@@ -8,8 +8,7 @@
 #include "ui/Singleton.h"
 #include "ui/UniqueID.h"
 
-namespace Tolm {
-namespace {
+namespace Tolm::SingletonTests {
 
 class Controller final : public Singleton<Controller> {
 public:
@@ -21,19 +20,28 @@ protected:
 
 class Keeper final : public PersistentSingleton<Keeper> {};
 
+}  // namespace Tolm::SingletonTests
+
+namespace Tolm {
+namespace {
+
+using SingletonTests::Controller;
+using SingletonTests::Keeper;
+
 class SingletonTest : public Testing::EngineTest {};
 
 TEST_F(SingletonTest, InstanceCreatesANamedObjectOnceWhenNoSceneCopyExists) {
     EXPECT_FALSE(Controller::s_InstanceExists());
     Controller* first = Controller::Instance();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->gameObject().name(), "Tolm::(anonymous namespace)::Controller (Singleton)");
+    EXPECT_EQ(first->gameObject().name(), "Tolm::SingletonTests::Controller (Singleton)");
     EXPECT_EQ(Controller::Instance(), first);
     EXPECT_TRUE(Controller::s_InstanceExists());
 }
 
 TEST_F(SingletonTest, InstanceFindsTheSceneCopy) {
-    E().scenes().Register("Level", [&](Scene&) { E().CreateObject("controller")->AddComponent<Controller>(); });
+    E().scenes().Register("Level",
+                          [&](Scene&) { E().CreateObject("controller")->AddComponent<Controller>(); });
     E().scenes().LoadSceneNow("Level");
     EXPECT_EQ(Controller::Instance()->gameObject().name(), "controller");
 }
@@ -109,7 +117,9 @@ public:
     bool flag = true;
 
 protected:
-    void ReleaseReferences() override { ReleaseFields(list, slots, byName, shared, label, offset, target, count, flag); }
+    void ReleaseReferences() override {
+        ReleaseFields(list, slots, byName, shared, label, offset, target, count, flag);
+    }
 };
 
 TEST_F(SingletonTest, DestroyedComponentReleasesReferencesButKeepsPrimitives) {
