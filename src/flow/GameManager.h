@@ -1,0 +1,115 @@
+// The game controller: owns the state machine and the start-up, losing and new-game routines.
+#pragma once
+#include <vector>
+
+#include "engine/Task.h"
+#include "flow/GameTypes.h"
+#include "ui/Singleton.h"
+
+namespace Tolm {
+
+class Block;
+class BlockSpawner;
+class Board;
+class Camera;
+class CrossPromotionController;
+class GameDisplay;
+class GridElement;
+class GridElementTypeSetting;
+class PlayerInput;
+class ScoreController;
+class TutorialController;
+struct FloatingScoreColorSetting;
+struct HighlightTextEffectColorSetting;
+struct TutorialData;
+
+class GameManager final : public Singleton<GameManager> {
+public:
+    // Scene references, set by the scene assembly before Awake.
+    struct References {
+        Board* board = nullptr;
+        BlockSpawner* spawner = nullptr;
+        PlayerInput* input = nullptr;
+        ScoreController* score = nullptr;
+        TutorialController* tutorial = nullptr;
+        GameDisplay* display = nullptr;
+        Camera* camera = nullptr;
+        CrossPromotionController* crossPromotion = nullptr;
+        const GridElementTypeSetting* gridElementTypeSettingVer1 = nullptr;
+        const GridElementTypeSetting* gridElementTypeSettingVer2 = nullptr;
+        const GridElementTypeSetting* gridElementTypeSettingVer3 = nullptr;
+        const FloatingScoreColorSetting* floatingScoreColorSetting = nullptr;
+        const HighlightTextEffectColorSetting* highlightTextEffectColorSetting = nullptr;
+    };
+    void Configure(const References& references);
+
+    Board* board() const { return m_Board; }
+    BlockSpawner* spawner() const { return m_Spawner; }
+    GameDisplay* display() const { return m_Display; }
+    PlayerInput* input() const { return m_Input; }
+    ScoreController* score() const { return m_Score; }
+    bool isCompletelyLoaded() const { return m_IsCompletelyLoaded; }
+    void SetIsCompletelyLoaded(bool value) { m_IsCompletelyLoaded = value; }
+    bool isRemoteFetched() const { return m_IsRemoteFetched; }
+    void SetIsRemoteFetched(bool value) { m_IsRemoteFetched = value; }
+    GridElementSettingVer gridElementSettingVer() const { return m_GridElementSettingVer; }
+    void SetGridElementSettingVer(GridElementSettingVer ver) { m_GridElementSettingVer = ver; }
+    const FloatingScoreColorSetting* floatingScoreColorSetting() const { return m_FloatingScoreColorSetting; }
+    const HighlightTextEffectColorSetting* highlightTextEffectColorSetting() const {
+        return m_HighlightTextEffectColorSetting;
+    }
+    ScreenType screenType() const { return m_ScreenType; }
+    void SetScreenType(ScreenType type) { m_ScreenType = type; }
+    int placedBlockCount() const { return m_PlacedBlockCount; }
+    GameState state() const { return m_State; }
+    const GridElementTypeSetting& gridElementTypeSetting() const;
+    int blockTypeCount() const;
+    bool isOnTutorialMode() const { return m_CurrentTutorialData != nullptr; }
+
+    void StartUp();
+    void Losing();
+    void Lose();
+    void ConfigureBoardPositions();
+    void CleanBoard();
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void ReleaseReferences() override;
+
+private:
+    Task DoStartUp();
+
+    Board* m_Board = nullptr;
+    BlockSpawner* m_Spawner = nullptr;
+    PlayerInput* m_Input = nullptr;
+    ScoreController* m_Score = nullptr;
+    TutorialController* m_Tutorial = nullptr;
+    GameDisplay* m_Display = nullptr;
+    Camera* m_Camera = nullptr;
+    CrossPromotionController* m_CrossPromotionController = nullptr;
+    const GridElementTypeSetting* m_GridElementTypeSettingVer1 = nullptr;
+    const GridElementTypeSetting* m_GridElementTypeSettingVer2 = nullptr;
+    const GridElementTypeSetting* m_GridElementTypeSettingVer3 = nullptr;
+    const FloatingScoreColorSetting* m_FloatingScoreColorSetting = nullptr;
+    const HighlightTextEffectColorSetting* m_HighlightTextEffectColorSetting = nullptr;
+    bool m_IsCompletelyLoaded = false;
+    bool m_IsRemoteFetched = false;
+    GridElementSettingVer m_GridElementSettingVer = GridElementSettingVer::VER_1;
+    ScreenType m_ScreenType = ScreenType::NORMAL;
+    std::vector<GridElement*> m_CheckingElements;
+    std::vector<GridElement*> m_WillBreakElements;
+    std::vector<GridElement*> m_WillBreakElementsContainOnPlacedBlock;
+    std::vector<GridElement*> m_SuggestedElements;
+    int m_BrokenLines = 0;
+    bool m_CanPlaceBlock = false;
+    bool m_PlacingBlock = false;
+    int m_PlacedBlockCount = 0;
+    int m_BrokenSessionCount = 0;
+    const TutorialData* m_CurrentTutorialData = nullptr;
+    GameState m_State = GameState::StartUp;
+    TaskState m_TaskState = TaskState::Idle;
+};
+
+}  // namespace Tolm
