@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "app/App.h"
+
+int main(int argc, char** argv) {
+    return Tolm::RunApp(argc, argv);
+}

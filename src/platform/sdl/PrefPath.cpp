@@ -4,16 +4,32 @@
 
 namespace Tolm {
 
+namespace {
+
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}
+
+}  // namespace
+
 bool DefaultDataDir(std::string& out, std::string& error) {
     char* path = SDL_GetPrefPath("", "tolm");
     if (!path) {
         error = std::string("no per-user data folder: ") + SDL_GetError();
         return false;
     }
-    out = path;
+    out = WithoutTrailingSeparator(path);
     SDL_free(path);
-    while (out.size() > 1 && (out.back() == '/' || out.back() == '\\')) out.pop_back();
     return true;
+}
+
+std::string ExecutableDir() {
+    char* path = SDL_GetBasePath();
+    if (!path) return {};
+    std::string out = WithoutTrailingSeparator(path);
+    SDL_free(path);
+    return out;
 }
 
 }  // namespace Tolm

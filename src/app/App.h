@@ -1,0 +1,53 @@
+// The command line and the wiring of platform, services, engine and scenes.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Time.h"
+
+namespace Tolm {
+
+inline constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* DEFAULT_BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Exit codes other tools rely on.
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_FAILURE_RUNTIME = 1;  // cannot open the window, write a file, find the assets
+inline constexpr int EXIT_USAGE = 2;            // bad option or bad script line
+inline constexpr int EXIT_TIMED_OUT = 3;        // the game never reached the awaited state
+
+struct AppOptions {
+    std::string dataDir;  // empty: the per-user folder
+    std::string assetsDir;
+    std::optional<uint64_t> seed;
+    std::optional<LocalDateTime> now;
+    int screenHeight = 1280;
+    float windowScale = 0;
+    Rect safeArea;  // empty: the whole screen
+    std::string remoteConfigUrl;
+    std::string ads = "house";
+    std::string fontPath;  // empty: the default fonts
+    bool headless = false;
+    std::string scriptPath;  // "-" reads standard input
+    std::string dumpPath;
+    std::string screenshotPath;
+};
+
+// Fills `out` from the arguments. Returns the exit code when the program should stop now
+// (0 after --help or --version, EXIT_USAGE with a message for anything it cannot use).
+std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOptions& out);
+
+// The height of the 720-wide screen for "W:H", or nullopt for a ratio the game cannot use.
+std::optional<int> ScreenHeightForAspect(const std::string& aspect);
+
+// The first assets folder that exists: --assets, then <exe>/assets, <exe>/../../assets, ./assets.
+// Empty (with `error`) when none does.
+std::string ResolveAssetsDir(const std::string& requested, const std::string& executableDir,
+                             std::string& error);
+
+int RunApp(int argc, char** argv);
+
+}  // namespace Tolm

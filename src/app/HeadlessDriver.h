@@ -1,0 +1,69 @@
+// Runs `tolm --headless`: a script of touches and commands, one frame at a time on the virtual
+// clock. Commands live in a table so each subsystem can add its own.
+#pragma once
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace Tolm {
+
+class Engine;
+class HeadlessPlatform;
+
+struct DriverOptions {
+    std::string fontPath;
+    std::string boldFontPath;
+};
+
+class HeadlessDriver {
+public:
+    // What running one command leads to: go on, or stop the run with an exit code.
+    struct Outcome {
+        bool stop = false;
+        int exitCode = 0;
+        std::string message;  // printed as "script line N: message" when the code is not 0
+        static Outcome Continue() { return {}; }
+        static Outcome Stop(int code, std::string message = {}) { return {true, code, std::move(message)}; }
+    };
+    using Args = std::vector<std::string>;
+    using Action = std::function<Outcome()>;
+    // Checks a line's arguments before anything runs: the action, or what is wrong with them.
+    using Parser = std::function<std::variant<Action, std::string>(const Args& args)>;
+
+    static constexpr long BOOT_TIMEOUT_FRAMES = 60L * 60;
+    static constexpr long FRAMES_AFTER_BOOT = 10;
+
+    HeadlessDriver(Engine& engine, HeadlessPlatform& platform, DriverOptions options);
+
+    void AddCommand(std::string name, Parser parser);
+
+    // The whole script is checked first, so a bad line stops the run before any frame.
+    int RunScript(std::istream& in);
+    int RunScriptFile(const std::string& path);  // "-": standard input
+    // Without a script: until the boot has finished, and a few frames more.
+    int RunUntilBooted();
+
+    void Step(long frames = 1);
+    // Script coordinates are screen pixels from the top left; the engine's are from the bottom left.
+    Vector2 ToEngine(float x, float y) const;
+    bool WriteDump(const std::string& path, std::string& error) const;
+    bool WriteShot(const std::string& path, std::string& error) const;
+
+    Engine& engine() { return m_Engine; }
+    HeadlessPlatform& platform() { return m_Platform; }
+
+private:
+    void AddBuiltInCommands();
+
+    Engine& m_Engine;
+    HeadlessPlatform& m_Platform;
+    DriverOptions m_Options;
+    std::map<std::string, Parser, std::less<>> m_Commands;
+};
+
+}  // namespace Tolm

@@ -1,0 +1,129 @@
+#include "content/Art.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/TextureStore.h"
+
+namespace Tolm {
+
+namespace {
+
+uint8_t ToByte(float v) {
+    return uint8_t(std::lround(Mathf::Clamp01(v) * 255.0f));
+}
+
+// Signed distance from a point to a rounded rectangle's edge: negative inside.
+float RoundedRectDistance(float px, float py, Rect r, float radius) {
+    radius = std::min(radius, std::min(r.width, r.height) / 2);
+    const float cx = r.x + r.width / 2;
+    const float cy = r.y + r.height / 2;
+    const float qx = std::fabs(px - cx) - (r.width / 2 - radius);
+    const float qy = std::fabs(py - cy) - (r.height / 2 - radius);
+    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    return outside + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+}  // namespace
+
+uint32_t PackRgba(Color c) {
+    return uint32_t(ToByte(c.r)) | uint32_t(ToByte(c.g)) << 8 | uint32_t(ToByte(c.b)) << 16 |
+           uint32_t(ToByte(c.a)) << 24;
+}
+
+Color UnpackRgba(uint32_t p) {
+    return Color::Rgb(uint8_t(p & 0xFF), uint8_t(p >> 8 & 0xFF), uint8_t(p >> 16 & 0xFF), uint8_t(p >> 24));
+}
+
+PixelCanvas::PixelCanvas(int width, int height, Color clear)
+    : m_Width(width), m_Height(height), m_Pixels(size_t(width) * size_t(height), clear) {}
+
+void PixelCanvas::FillRoundedRect(Rect rect, float radius, Color color) {
+    const int x0 = std::max(0, int(std::floor(rect.x)) - 1);
+    const int y0 = std::max(0, int(std::floor(rect.y)) - 1);
+    const int x1 = std::min(m_Width, int(std::ceil(rect.xMax())) + 1);
+    const int y1 = std::min(m_Height, int(std::ceil(rect.yMax())) + 1);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            // One pixel of soft edge: coverage falls from 1 to 0 across the boundary.
+            const float d = RoundedRectDistance(x + 0.5f, y + 0.5f, rect, radius);
+            const float coverage = Mathf::Clamp01(0.5f - d);
+            if (coverage > 0) Blend(x, y, color, coverage);
+        }
+}
+
+void PixelCanvas::Blend(int x, int y, Color src, float coverage) {
+    Color& dst = m_Pixels[size_t(y) * m_Width + x];
+    const float sa = src.a * coverage;
+    const float outA = sa + dst.a * (1 - sa);
+    if (outA <= 0) {
+        dst = Color::Clear();
+        return;
+    }
+    auto mix = [&](float s, float d) { return (s * sa + d * dst.a * (1 - sa)) / outA; };
+    dst = {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b), outA};
+}
+
+std::vector<uint32_t> PixelCanvas::ToRgba() const {
+    std::vector<uint32_t> out(m_Pixels.size());
+    std::transform(m_Pixels.begin(), m_Pixels.end(), out.begin(), PackRgba);
+    return out;
+}
+
+Rect BoardArtLayout::CellRect(int column, int row) const {
+    const int pitch = cellPixels + gapPixels;
+    const int top = marginPixels + (cells - 1 - row) * pitch;
+    return {float(marginPixels + column * pitch), float(top), float(cellPixels), float(cellPixels)};
+}
+
+int FindOrCreateTexture(TextureStore& textures, const std::string& name, int width, int height,
+                        const std::function<void(PixelCanvas&)>& paint) {
+    for (int id = 0; id < textures.count(); ++id)
+        if (textures.NameOf(id) == name) return id;
+    PixelCanvas canvas(width, height);
+    paint(canvas);
+    return textures.Create(name, width, height, canvas.ToRgba());
+}
+
+int BoardBackgroundTexture(TextureStore& textures, const BoardArtLayout& layout) {
+    const int size = layout.sizePixels();
+    const std::string name = "board_background_" + std::to_string(layout.cells) + "_" + std::to_string(size);
+    return FindOrCreateTexture(textures, name, size, size, [&](PixelCanvas& canvas) {
+        canvas.FillRoundedRect({0, 0, float(size), float(size)}, layout.cornerRadius, BOARD_PANEL_COLOR);
+        for (int row = 0; row < layout.cells; ++row)
+            for (int column = 0; column < layout.cells; ++column)
+                canvas.FillRoundedRect(layout.CellRect(column, row), layout.cellRadius, BOARD_CELL_COLOR);
+    });
+}
+
+int TileTexture(TextureStore& textures, int size) {
+    return FindOrCreateTexture(
+        textures, "tile_" + std::to_string(size), size, size, [&](PixelCanvas& canvas) {
+            const float s = float(size);
+            const float radius = s * 0.16f;
+            const float rim = s * 0.09f;
+            canvas.FillRoundedRect({0, 0, s, s}, radius, Color{0.62f, 0.62f, 0.62f, 1});
+            canvas.FillRoundedRect({0, 0, s, s - rim}, radius, Color{1, 1, 1, 1});
+            canvas.FillRoundedRect({rim, rim, s - 2 * rim, s - 2.5f * rim}, radius * 0.6f,
+                                   Color{0.86f, 0.86f, 0.86f, 1});
+        });
+}
+
+int RoundedPanelTexture(TextureStore& textures, int width, int height, float radius) {
+    const std::string name = "panel_" + std::to_string(width) + "x" + std::to_string(height) + "_" +
+                             std::to_string(int(std::lround(radius)));
+    return FindOrCreateTexture(textures, name, width, height, [&](PixelCanvas& canvas) {
+        canvas.FillRoundedRect({0, 0, float(width), float(height)}, radius, Color::White());
+    });
+}
+
+SpritePtr MakeSprite(const TextureStore& textures, int texture, float pixelsPerUnit) {
+    const TextureData& data = textures.Get(texture);
+    auto sprite = std::make_shared<Sprite>();
+    sprite->texture = texture;
+    sprite->pixelRect = {0, 0, float(data.width), float(data.height)};
+    sprite->pixelsPerUnit = pixelsPerUnit;
+    return sprite;
+}
+
+}  // namespace Tolm
