@@ -80,6 +80,7 @@ protected:
 
 private:
     Task DoStartUp();
+    bool IsRemoteAndAdsReady() const;
 
     Board* m_Board = nullptr;
     BlockSpawner* m_Spawner = nullptr;
