@@ -165,6 +165,12 @@ std::string DumpJson(const ordered_json& value, int indent) {
     }
 }
 
+bool FitsFloat(double value) {
+    // Halfway between FLT_MAX and the next power of two still rounds down to FLT_MAX.
+    const double limit = static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+    return std::isfinite(value) && std::fabs(value) < limit;
+}
+
 int AsInt(const ordered_json& value, int def) {
     return NumberToInt<int>(value, def);
 }
@@ -176,7 +182,7 @@ float AsFloat(const ordered_json& value, float def) {
     if (value.is_null()) return def;
     if (!value.is_number()) return 0.0f;
     const double d = value.get<double>();
-    if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max()) return static_cast<float>(d);
+    if (FitsFloat(d)) return static_cast<float>(d);
     Logger::LogError("JSON: number " + DumpJson(value) + " is out of the float range; read as 0");
     return 0.0f;
 }

@@ -79,6 +79,12 @@ private:
 
     template <class Value>
     static void AppendValue(std::string& out, const Value& value) {
+        AppendText(out, value);
+        out += ' ';
+    }
+
+    template <class Value>
+    static void AppendText(std::string& out, const Value& value) {
         if constexpr (std::is_same_v<Value, bool>) {
             out += value ? "true" : "false";
         } else if constexpr (std::is_same_v<Value, char>) {
@@ -86,7 +92,7 @@ private:
         } else if constexpr (std::convertible_to<const Value&, std::string_view>) {
             out += std::string_view(value);
         } else if constexpr (std::is_enum_v<Value>) {
-            AppendValue(out, static_cast<std::underlying_type_t<Value>>(value));
+            AppendText(out, static_cast<std::underlying_type_t<Value>>(value));
         } else if constexpr (std::is_arithmetic_v<Value>) {
             // Shortest text that reads back as the same number: 3.75 stays "3.75", 2000 stays "2000".
             char buffer[64];
@@ -95,6 +101,5 @@ private:
         } else {
             static_assert(std::is_arithmetic_v<Value>, "Logger writes texts, numbers, bools and enums");
         }
-        out += ' ';
     }
 };

@@ -316,7 +316,7 @@ Preferences::ReadResult Preferences::ReadFile(const std::string& path, Values& o
         const double d = value.is_number() ? value.get<double>() : 0.0;
         if (!value.is_number())
             skip(key, "float", "not a number");
-        else if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        else if (!FitsFloat(d))
             skip(key, "float", "out of the float range");
         else
             take(key, "float", static_cast<float>(d));

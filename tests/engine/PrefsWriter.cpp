@@ -1,0 +1,26 @@
+// Saves the two test versions of a store in turn, forever, until it is killed. Usage: DIR
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "engine/PrefsVersions.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DATA_DIR\n", argv[0]);
+        return 2;
+    }
+    Tolm::Preferences prefs(argv[1]);
+    int version = Tolm::Testing::PrefsVersionOf(prefs);
+    if (version < 0) {
+        std::fprintf(stderr, "%s: the store does not hold a complete version\n", argv[0]);
+        return 3;
+    }
+    // Tells the test that loading is over and saving starts now.
+    if (::write(STDOUT_FILENO, "r", 1) != 1) return 4;
+    for (;;) {
+        version = 1 - version;
+        Tolm::Testing::FillPrefsVersion(prefs, version);
+        if (!prefs.Save()) return 5;
+    }
+}
