@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlRenderer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,14 +39,17 @@ struct Picture {
     }
 };
 
-Picture Shoot(const DrawList& list, const TextureStore& textures = {}) {
+Picture Shoot(const DrawList& list, const TextureStore& textures = {}, bool blits = true) {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
     const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("tolm_shot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-          ".png"))
-            .string();
+        (std::filesystem::temp_directory_path() / ("tolm_shot_" + name + ".png")).string();
+    OffscreenRenderer renderer;
     std::string error;
-    EXPECT_TRUE(WriteDrawListPng(list, textures, REGULAR, BOLD, path, error)) << error;
+    EXPECT_TRUE(renderer.Open(REGULAR, BOLD, error)) << error;
+    renderer.SetBlitAxisAligned(blits);
+    renderer.Render(list, textures);
+    EXPECT_TRUE(renderer.WritePng(path, error)) << error;
     Picture picture;
     int channels = 0;
     unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
@@ -56,6 +60,16 @@ Picture Shoot(const DrawList& list, const TextureStore& textures = {}) {
     std::remove(path.c_str());
     return picture;
 }
+
+// Upright quads are blitted by default; the quad tests also run with everything as triangles.
+class QuadPicture : public ::testing::TestWithParam<bool> {
+protected:
+    Picture Shoot(const DrawList& list, const TextureStore& textures = {}) {
+        return ::Tolm::Shoot(list, textures, GetParam());
+    }
+};
+INSTANTIATE_TEST_SUITE_P(OffscreenRender, QuadPicture, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Blits" : "Triangles"; });
 
 DrawList SmallList() {
     DrawList list;
@@ -88,7 +102,7 @@ DrawItem Text(std::string text, float x0, float y0, float x1, float y1, TextAlig
 
 const Rgba RED{255, 0, 0, 255}, BLUE{0, 0, 255, 255}, BLACK{0, 0, 0, 255};
 
-TEST(OffscreenRender, PlainQuadLandsWhereItsCornersSay) {
+TEST_P(QuadPicture, PlainQuadLandsWhereItsCornersSay) {
     DrawList list = SmallList();
     list.items.push_back(Box(40, 100, 120, 160, Color{1, 0, 0, 1}));
     const Picture picture = Shoot(list);
@@ -117,7 +131,7 @@ TEST(OffscreenRender, RotatedQuadIsADiamondNotItsBoundingBox) {
         EXPECT_EQ(picture.At(x, y), BLACK) << x << "," << y;
 }
 
-TEST(OffscreenRender, LaterItemsCoverEarlierOnes) {
+TEST_P(QuadPicture, LaterItemsCoverEarlierOnes) {
     const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
     const struct {
         Color first, second;
@@ -133,7 +147,7 @@ TEST(OffscreenRender, LaterItemsCoverEarlierOnes) {
     }
 }
 
-TEST(OffscreenRender, HalfTransparentQuadBlendsOverWhatIsBelow) {
+TEST_P(QuadPicture, HalfTransparentQuadBlendsOverWhatIsBelow) {
     DrawList list = SmallList();
     list.items.push_back(Box(20, 20, 180, 180, Color{1, 0, 0, 1}));
     list.items.push_back(Box(20, 20, 180, 180, Color{0, 0, 1, 0.5f}));
@@ -148,7 +162,7 @@ int StripTexture(TextureStore& store) {
     return store.Create("strip", 4, 1, {white, white, green, green});
 }
 
-TEST(OffscreenRender, TextureIsTintedAndCutByItsUvRect) {
+TEST_P(QuadPicture, TextureIsTintedAndCutByItsUvRect) {
     TextureStore store;
     const int strip = StripTexture(store);
     DrawList list = SmallList();
@@ -156,14 +170,18 @@ TEST(OffscreenRender, TextureIsTintedAndCutByItsUvRect) {
     DrawItem leftHalf = Box(0, 150, 200, 250, Color{0, 1, 1, 1}, strip);
     leftHalf.uv = {0, 0, 0.5f, 1};
     list.items.push_back(leftHalf);
+    DrawItem untinted = Box(0, 260, 200, 295, Color::White(), strip);
+    untinted.corners[3].x = 1;  // not quite upright: always triangles, right after the tinted quads
+    list.items.push_back(untinted);
     const Picture picture = Shoot(list, store);
     EXPECT_EQ(picture.At(20, 50), (Rgba{0, 255, 255, 255}));  // white × cyan
     EXPECT_EQ(picture.At(180, 50), (Rgba{0, 255, 0, 255}));   // green × cyan
     EXPECT_EQ(picture.At(20, 200), (Rgba{0, 255, 255, 255}));
-    EXPECT_EQ(picture.At(180, 200), (Rgba{0, 255, 255, 255}));  // the green half is cut off
+    EXPECT_EQ(picture.At(180, 200), (Rgba{0, 255, 255, 255}));   // the green half is cut off
+    EXPECT_EQ(picture.At(20, 278), (Rgba{255, 255, 255, 255}));  // no tint left over
 }
 
-TEST(OffscreenRender, ChangedTexturePixelsAreUploadedAgain) {
+TEST_P(QuadPicture, ChangedTexturePixelsAreUploadedAgain) {
     TextureStore store;
     const int strip = StripTexture(store);
     DrawList list = SmallList();
@@ -171,6 +189,7 @@ TEST(OffscreenRender, ChangedTexturePixelsAreUploadedAgain) {
     OffscreenRenderer renderer;
     std::string error;
     ASSERT_TRUE(renderer.Open(REGULAR, BOLD, error)) << error;
+    renderer.SetBlitAxisAligned(GetParam());
     const auto pixelAt = [&](int x) {
         const uint32_t p = renderer.Render(list, store).rgba[150 * 200 + size_t(x)];
         return Rgba{int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF), int(p >> 24)};
@@ -180,7 +199,7 @@ TEST(OffscreenRender, ChangedTexturePixelsAreUploadedAgain) {
     EXPECT_EQ(pixelAt(20), (Rgba{0, 0, 255, 255}));
 }
 
-TEST(OffscreenRender, BadItemsAreSkippedAndTheRestDrawn) {
+TEST_P(QuadPicture, BadItemsAreSkippedAndTheRestDrawn) {
     DrawList list = SmallList();
     list.items.push_back(Box(0, 0, 200, 300, Color{1, 0, 0, 1}, 7));  // no such texture
     list.items.push_back(Box(0, 0, NAN, 300, Color{1, 0, 0, 1}));

@@ -39,7 +39,11 @@ std::string FontErrorMessage(const std::string& detail) {
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Font& regular, Font* bold)
-    : m_Renderer(renderer), m_Regular(regular), m_Bold(bold) {}
+    : m_Renderer(renderer), m_Regular(regular), m_Bold(bold) {
+    SDL_RendererInfo info;
+    m_BlitAxisAligned =
+        SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlRenderer::~SdlRenderer() {
     ReleaseTextures();
@@ -115,6 +119,7 @@ void SdlRenderer::Use(SDL_Texture* texture) {
 
 void SdlRenderer::Flush() {
     if (!m_Indices.empty()) {
+        SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(m_Renderer, m_BatchTexture, m_Vertices.data(), int(m_Vertices.size()),
                            m_Indices.data(), int(m_Indices.size()));
         ++m_DrawCalls;
@@ -134,6 +139,44 @@ void SdlRenderer::AddQuad(const DrawItem& item, SDL_Texture* texture) {
         m_Vertices.push_back(
             {{item.corners[k].x, item.corners[k].y}, color, texture ? uvs[k] : SDL_FPoint{0, 0}});
     for (int k : {0, 1, 2, 0, 2, 3}) m_Indices.push_back(base + k);
+}
+
+// The software renderer fills and copies rectangles far faster than it rasterises triangles,
+// and most quads are upright rectangles: those become fills and copies there.
+bool SdlRenderer::Blit(const DrawItem& item, SDL_Texture* texture) {
+    const Vector2* c = item.corners;
+    if (c[0].y != c[1].y || c[1].x != c[2].x || c[2].y != c[3].y || c[3].x != c[0].x) return false;
+    if (!(c[1].x > c[0].x) || !(c[3].y > c[0].y)) return false;  // mirrored or empty
+    const SDL_FRect target{c[0].x, c[0].y, c[1].x - c[0].x, c[3].y - c[0].y};
+    const SDL_Color color = ToSdl(item.color);
+    if (!texture) {
+        Flush();
+        SDL_SetRenderDrawBlendMode(m_Renderer, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(m_Renderer, color.r, color.g, color.b, color.a);
+        SDL_RenderFillRectF(m_Renderer, &target);
+        ++m_DrawCalls;
+        return true;
+    }
+    // A copy takes whole texels: other uv rects keep the exact triangle path.
+    int width = 0, height = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+    const float sx = item.uv.x * float(width), sy = item.uv.y * float(height);
+    const float sw = item.uv.width * float(width), sh = item.uv.height * float(height);
+    const auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+    if (!whole(sx) || !whole(sy) || !whole(sw) || !whole(sh) || !(sw >= 1) || !(sh >= 1)) return false;
+    const SDL_Rect source{int(std::lround(sx)), int(std::lround(sy)), int(std::lround(sw)),
+                          int(std::lround(sh))};
+    if (source.x < 0 || source.y < 0 || source.x + source.w > width || source.y + source.h > height)
+        return false;
+    Flush();
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_RenderCopyF(m_Renderer, texture, &source, &target);
+    // Geometry carries its colour in the vertices: leave the texture unmodulated for it.
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    ++m_DrawCalls;
+    return true;
 }
 
 void SdlRenderer::AddText(const DrawItem& item) {
@@ -171,16 +214,10 @@ void SdlRenderer::Draw(const DrawList& list, const TextureStore& textures) {
     m_Vertices.clear();
     m_Indices.clear();
 
-    // Black outside the logical area (letterbox bars), the list's colour inside it.
-    SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_Renderer);
     const SDL_Color clear = ToSdl(list.clearColor);
     SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, clear.a);
-    const SDL_FRect whole{0, 0, float(list.width), float(list.height)};
-    SDL_RenderFillRectF(m_Renderer, &whole);
-    m_DrawCalls = 2;
-    SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderClear(m_Renderer);
+    m_DrawCalls = 1;
 
     for (const DrawItem& item : list.items) {
         if (!(item.color.a > 0.0f)) continue;
@@ -196,7 +233,7 @@ void SdlRenderer::Draw(const DrawList& list, const TextureStore& textures) {
             texture = TextureFor(item.texture, textures);
             if (!texture) continue;
         }
-        AddQuad(item, texture);
+        if (!m_BlitAxisAligned || !Blit(item, texture)) AddQuad(item, texture);
     }
     Flush();
 }
@@ -240,7 +277,13 @@ bool OffscreenRenderer::EnsureSurface(int width, int height) {
         return false;
     }
     m_Renderer = std::make_unique<SdlRenderer>(m_SdlRenderer, m_Regular, m_HasBold ? &m_Bold : nullptr);
+    m_Renderer->SetBlitAxisAligned(m_BlitAxisAligned);
     return true;
+}
+
+void OffscreenRenderer::SetBlitAxisAligned(bool enabled) {
+    m_BlitAxisAligned = enabled;
+    if (m_Renderer) m_Renderer->SetBlitAxisAligned(enabled);
 }
 
 const RenderedImage& OffscreenRenderer::Render(const DrawList& list, const TextureStore& textures) {

@@ -27,6 +27,9 @@ public:
     // Clears to the list's colour and draws its items in order; the caller presents.
     void Draw(const DrawList& list, const TextureStore& textures);
     int lastDrawCalls() const { return m_DrawCalls; }
+    // Upright quads as rectangle fills and copies instead of triangles: on by default for the
+    // software renderer, where it is much faster.
+    void SetBlitAxisAligned(bool enabled) { m_BlitAxisAligned = enabled; }
     // Forgets every uploaded texture, as after a lost device; they are uploaded again on use.
     void ReleaseTextures();
 
@@ -40,6 +43,7 @@ private:
     SDL_Texture* TextureFor(int index, const TextureStore& textures);
     SDL_Texture* AtlasTexture(const FontAtlas& atlas);
     void AddQuad(const DrawItem& item, SDL_Texture* texture);
+    bool Blit(const DrawItem& item, SDL_Texture* texture);
     void AddText(const DrawItem& item);
     void Use(SDL_Texture* texture);
     void Flush();
@@ -56,6 +60,7 @@ private:
     SDL_Texture* m_BatchTexture = nullptr;
     std::vector<GlyphQuad> m_Glyphs;
     int m_DrawCalls = 0;
+    bool m_BlitAxisAligned = false;
 };
 
 // Pixels read back from an offscreen frame: row-major from the top, bytes R, G, B, A.
@@ -81,6 +86,8 @@ public:
     bool WritePng(const std::string& pngPath, std::string& error) const;
     const RenderedImage& image() const { return m_Image; }
     int lastDrawCalls() const;
+    // See SdlRenderer::SetBlitAxisAligned; on unless turned off here.
+    void SetBlitAxisAligned(bool enabled);
 
 private:
     bool EnsureSurface(int width, int height);
@@ -88,6 +95,7 @@ private:
     Font m_Regular;
     Font m_Bold;
     bool m_HasBold = false;
+    bool m_BlitAxisAligned = true;
     SDL_Surface* m_Surface = nullptr;
     SDL_Renderer* m_SdlRenderer = nullptr;
     std::unique_ptr<SdlRenderer> m_Renderer;
