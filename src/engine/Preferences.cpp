@@ -149,7 +149,7 @@ double FloatForFile(float value) {
 
 }  // namespace
 
-Preferences::Preferences(std::string dataDir) : m_DataDir(std::move(dataDir)) {
+Preferences::Preferences(std::string dataDir) : m_DataDir(dataDir.empty() ? "." : std::move(dataDir)) {
     Load();
 }
 
@@ -337,11 +337,12 @@ void Preferences::KeepAside(const std::string& path) const {
         if (fs::exists(aside, ec) || ec) continue;
         if (::rename(path.c_str(), aside.c_str()) == 0) {
             Logger::LogError("Preferences: kept the unusable file as " + aside);
-            return;
+        } else {
+            Logger::LogError("Preferences: could not move " + path + " aside: " + ErrnoText());
         }
-        break;
+        return;
     }
-    Logger::LogError("Preferences: could not move " + path + " aside: " + ErrnoText());
+    Logger::LogError("Preferences: could not move " + path + " aside: no free .corrupt-<n> name");
 }
 
 void Preferences::Load() {
