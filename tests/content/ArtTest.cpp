@@ -1,0 +1,65 @@
+// Generated art: the pixels the renderers upload, in the texture store's byte order.
+#include "content/Art.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/TextureStore.h"
+
+namespace Tolm {
+namespace {
+
+TEST(Art, PixelsPackAsRedGreenBlueAlphaBytes) {
+    const uint32_t pixel = PackRgba(Color::Rgb(0x11, 0x22, 0x33, 0x44));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&pixel);
+    EXPECT_EQ(bytes[0], 0x11);
+    EXPECT_EQ(bytes[1], 0x22);
+    EXPECT_EQ(bytes[2], 0x33);
+    EXPECT_EQ(bytes[3], 0x44);
+    EXPECT_EQ(PackRgba(UnpackRgba(pixel)), pixel);
+}
+
+TEST(Art, RoundedRectanglesAreSolidInsideClearOutsideAndSoftOnTheEdge) {
+    PixelCanvas canvas(40, 20);
+    canvas.FillRoundedRect({0, 0, 40, 20}, 8, Color::White());
+    EXPECT_EQ(canvas.At(20, 10).a, 1.0f);
+    EXPECT_EQ(canvas.At(0, 0).a, 0.0f) << "the corner is cut";
+    EXPECT_EQ(canvas.At(39, 19).a, 0.0f);
+    EXPECT_EQ(canvas.At(20, 0).a, 1.0f) << "straight edges reach the border";
+    const float edge = canvas.At(1, 3).a;
+    EXPECT_GT(edge, 0.0f);
+    EXPECT_LT(edge, 1.0f) << "anti-aliased along the curve";
+}
+
+TEST(Art, HalfTransparentPaintBlendsOverWhatIsThere) {
+    PixelCanvas canvas(4, 4, Color::Black());
+    canvas.FillRoundedRect({0, 0, 4, 4}, 0, Color{1, 1, 1, 0.5f});
+    const Color c = canvas.At(1, 1);
+    EXPECT_NEAR(c.r, 0.5f, 1e-5f);
+    EXPECT_NEAR(c.a, 1.0f, 1e-5f);
+}
+
+TEST(Art, BoardBackgroundShowsEveryCellLighterThanThePanel) {
+    TextureStore textures;
+    const BoardArtLayout layout;
+    const int id = BoardBackgroundTexture(textures, layout);
+    const TextureData& texture = textures.Get(id);
+    ASSERT_EQ(texture.width, layout.sizePixels());
+    auto at = [&](float x, float y) {
+        return UnpackRgba(texture.rgba[size_t(y) * texture.width + size_t(x)]);
+    };
+    for (int row = 0; row < layout.cells; ++row)
+        for (int column = 0; column < layout.cells; ++column) {
+            const Vector2 c = layout.CellRect(column, row).center();
+            EXPECT_EQ(PackRgba(at(c.x, c.y)), PackRgba(BOARD_CELL_COLOR)) << column << "," << row;
+        }
+    const Rect first = layout.CellRect(0, 0);
+    EXPECT_EQ(PackRgba(at(first.xMax() + layout.gapPixels / 2.0f, first.center().y)),
+              PackRgba(BOARD_PANEL_COLOR));
+    EXPECT_EQ(at(0, 0).a, 0.0f);
+    EXPECT_GT(first.y, layout.CellRect(0, 9).y) << "row 0 is at the bottom of the picture";
+    EXPECT_EQ(BoardBackgroundTexture(textures, layout), id) << "made once, then found by name";
+    EXPECT_EQ(textures.count(), 1);
+}
+
+}  // namespace
+}  // namespace Tolm
