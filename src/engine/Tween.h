@@ -78,8 +78,7 @@ protected:
     std::weak_ptr<TweenDetail::TweenCore> m_Core;
 
     friend class TweenManager;
-    template <class Other>
-    friend class TweenOps;
+    friend class SequenceHandle;
 };
 
 class TweenHandle : public TweenOps<TweenHandle> {
