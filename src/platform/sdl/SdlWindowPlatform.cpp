@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Logger.h"
+#include "engine/Services.h"
 #include "engine/TextureStore.h"
 #include "platform/sdl/SdlRenderer.h"
 
@@ -250,6 +251,8 @@ void SdlWindowPlatform::Render(Engine& engine) {
     engine.BuildDrawList(m_DrawList);
     m_Renderer->Draw(m_DrawList, engine.textures());
     SDL_RenderPresent(m_SdlRenderer);
+    m_RenderedVersion = engine.visualVersion();
+    ++m_RenderedFrames;
 }
 
 int SdlWindowPlatform::Run(Engine& engine) {
@@ -268,9 +271,12 @@ int SdlWindowPlatform::Run(Engine& engine) {
         const double now = RealSeconds();
         const float dt = std::min(float(now - lastFrame), MAX_FRAME_SECONDS);
         lastFrame = now;
+        m_Services.Pump();  // SDK completions, on the main thread before the frame that sees them
         const bool changed = engine.Frame(dt);
         if (engine.quitRequested()) break;
-        if (changed || m_HadInput || m_NeedsRender) Render(engine);
+        // The version also catches changes made outside Frame (queued SDK work, focus handlers).
+        if (changed || m_HadInput || m_NeedsRender || engine.visualVersion() != m_RenderedVersion)
+            Render(engine);
         m_HadInput = false;
         m_NeedsRender = false;
 

@@ -43,6 +43,8 @@ public:
     PlatformServices& services() override { return m_Services; }
 
     int lastDrawCalls() const;
+    // Frames actually drawn: an idle game skips them.
+    long renderedFrames() const { return m_RenderedFrames; }
 
 private:
     struct TouchFinger {
@@ -79,6 +81,8 @@ private:
     bool m_DeliveredFocus = true;
     bool m_NeedsRender = true;
     bool m_HadInput = false;
+    uint64_t m_RenderedVersion = 0;
+    long m_RenderedFrames = 0;
 };
 
 }  // namespace Tolm

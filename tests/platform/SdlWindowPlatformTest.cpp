@@ -1,0 +1,215 @@
+#include "platform/sdl/SdlWindowPlatform.h"
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/Component.h"
+#include "engine/Engine.h"
+#include "engine/Object.h"
+#include "engine/Services.h"
+#include "support/EngineFixture.h"
+
+namespace Tolm {
+namespace {
+
+struct Seen {
+    int finger;
+    TouchPhase phase;
+    Vector2 position;
+    bool operator==(const Seen&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    return os << "{" << s.finger << " phase " << int(s.phase) << " at " << s.position.x << "," << s.position.y
+              << "}";
+}
+
+// Records what the game sees of the window's events, and quits after a number of frames.
+class Recorder final : public Component {
+public:
+    int quitAfterFrames = 12;
+    std::vector<Seen> touches;  // every phase but Stationary
+    std::vector<bool> focus;
+    int backPresses = 0;
+    std::function<void(int frame)> onFrame;
+
+protected:
+    void Update() override {
+        if (onFrame) onFrame(++m_Frame);
+        for (const Touch& t : engine().input().touches())
+            if (t.phase != TouchPhase::Stationary) touches.push_back({t.fingerId, t.phase, t.position});
+        if (engine().input().backPressed()) ++backPresses;
+        if (--quitAfterFrames == 0) engine().RequestQuit();
+    }
+    void OnApplicationFocus(bool hasFocus) override { focus.push_back(hasFocus); }
+
+private:
+    int m_Frame = 0;
+};
+
+// A real window and loop on SDL's dummy video driver (software renderer, no display needed);
+// events are pushed into SDL's queue as the system would deliver them.
+class WindowLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        WindowOptions options;
+        options.windowScale = 1;
+        m_Platform = std::make_unique<SdlWindowPlatform>(options, m_Services);
+        std::string error;
+        ASSERT_TRUE(m_Platform->Open(error)) << error;
+        EngineSettings settings;
+        settings.dataDir = m_DataDir.path();
+        m_Engine = std::make_unique<Engine>(*m_Platform, settings);
+        recorder = m_Engine->CreateObject("recorder")->AddComponent<Recorder>();
+    }
+    void TearDown() override {
+        m_Engine.reset();
+        m_Platform.reset();
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    int Run() { return m_Platform->Run(*m_Engine); }
+    std::vector<Seen> Of(int finger) const {
+        std::vector<Seen> out;
+        for (const Seen& s : recorder->touches)
+            if (s.finger == finger) out.push_back(s);
+        return out;
+    }
+
+    static void Push(SDL_Event event) { SDL_PushEvent(&event); }
+    static void Mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion = {type, 0, 0, which, SDL_BUTTON_LMASK, x, y, 0, 0};
+        } else {
+            e.button.type = type;
+            e.button.which = which;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        Push(e);
+    }
+    static void Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.tfinger.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        Push(e);
+    }
+    static void Window(Uint8 event) {
+        SDL_Event e{};
+        e.window.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        Push(e);
+    }
+    static void Key(SDL_Keycode key, Uint8 repeat = 0) {
+        SDL_Event e{};
+        e.key.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = repeat;
+        e.key.keysym.sym = key;
+        Push(e);
+    }
+
+    Recorder* recorder = nullptr;
+
+private:
+    Testing::TempDir m_DataDir;
+    PlatformServices m_Services;
+
+protected:
+    std::unique_ptr<SdlWindowPlatform> m_Platform;
+    std::unique_ptr<Engine> m_Engine;
+};
+
+using P = TouchPhase;
+
+TEST_F(WindowLoop, MouseIsFingerZeroAndTouchesGetSmallIdsWithYFlipped) {
+    Finger(SDL_FINGERDOWN, 9'000'000'001, 0.5f, 0.25f);
+    Finger(SDL_FINGERDOWN, 77, 0.25f, 0.5f);
+    Mouse(SDL_MOUSEBUTTONDOWN, 360, 320, SDL_TOUCH_MOUSEID);  // SDL's copy of the first touch
+    Finger(SDL_FINGERMOTION, 9'000'000'001, 0.5f, 0.5f);
+    Finger(SDL_FINGERUP, 9'000'000'001, 0.5f, 0.5f);
+    Finger(SDL_FINGERUP, 77, 0.25f, 0.5f);
+    Mouse(SDL_MOUSEBUTTONUP, 360, 640, SDL_TOUCH_MOUSEID);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Of(0), (std::vector<Seen>{
+                         {0, P::Began, {360, 960}}, {0, P::Moved, {360, 640}}, {0, P::Ended, {360, 640}}}));
+    EXPECT_EQ(Of(1), (std::vector<Seen>{{1, P::Began, {180, 640}}, {1, P::Ended, {180, 640}}}));
+    EXPECT_EQ(recorder->touches.size(), 5u);
+}
+
+TEST_F(WindowLoop, LeftButtonDragIsOneFinger) {
+    Mouse(SDL_MOUSEMOTION, 10, 10);  // hovering is no touch
+    Mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+    Mouse(SDL_MOUSEMOTION, 150, 300);
+    Mouse(SDL_MOUSEBUTTONUP, 150, 300);
+    Mouse(SDL_MOUSEMOTION, 400, 400);
+    Key(SDLK_ESCAPE);
+    Key(SDLK_ESCAPE, 1);  // auto-repeat is not a second press
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(recorder->touches,
+              (std::vector<Seen>{
+                  {0, P::Began, {100, 1080}}, {0, P::Moved, {150, 980}}, {0, P::Ended, {150, 980}}}));
+    EXPECT_EQ(recorder->backPresses, 1);
+}
+
+TEST_F(WindowLoop, FocusReachesTheGameOnlyWhenItChanges) {
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Window(SDL_WINDOWEVENT_MINIMIZED);
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);  // still minimised
+    Window(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_EQ(Run(), 0);
+    // The last loss is the quit path's, before it saves.
+    EXPECT_EQ(recorder->focus, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(WindowLoop, HeldFingersAreCancelledWhenFocusGoes) {
+    Mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+    Finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f);
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Mouse(SDL_MOUSEBUTTONUP, 100, 200);  // no release for a press already cancelled
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(recorder->touches.size(), 4u);
+    EXPECT_EQ(recorder->touches[2].phase, P::Canceled);
+    EXPECT_EQ(recorder->touches[3].phase, P::Canceled);
+}
+
+TEST_F(WindowLoop, CloseRunsTheQuitPath) {
+    recorder->quitAfterFrames = -1;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(recorder->focus, (std::vector<bool>{false}));
+}
+
+TEST_F(WindowLoop, IdleFramesAreNotRedrawn) {
+    recorder->quitAfterFrames = 40;
+    long idle = -1, afterPress = -1;
+    recorder->onFrame = [&](int frame) {
+        if (frame == 20) {
+            idle = m_Platform->renderedFrames();
+            Mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+        }
+        if (frame == 39) afterPress = m_Platform->renderedFrames();
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_GE(idle, 1);
+    EXPECT_LE(idle, 2);  // the first picture, and perhaps the one after the first Start
+    EXPECT_GE(afterPress - idle, 1);
+    EXPECT_LE(afterPress - idle, 2);  // a finger held still is no change
+}
+
+}  // namespace
+}  // namespace Tolm
