@@ -1,0 +1,310 @@
+#include "core/Board.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cassert>
+#include <limits>
+
+#include "core/GridElement.h"
+#include "engine/Engine.h"
+#include "engine/Logger.h"
+#include "engine/Object.h"
+#include "engine/Random.h"
+#include "flow/GameManager.h"
+#include "pieces/Block.h"
+#include "services/Consts.h"
+#include "services/PrefsUtils.h"
+#include "supply/BlockSetting.h"
+
+namespace Tolm {
+
+namespace {
+
+constexpr float HALF_GRID = GRID_SIZE / 2.0f;
+constexpr float CELL_CENTRE_OFFSET = HALF_GRID - BLOCK_SIZE / 2.0f;
+constexpr float LOSE_STEP_SECONDS = 0.05f;
+// Enough for every cell and every line at once, so the checks never grow their lists.
+constexpr size_t MAX_LINES = 2 * GRID_SIZE;
+
+constexpr bool InsideGrid(int x, int y) {
+    return x >= 0 && x < GRID_SIZE && y >= 0 && y < GRID_SIZE;
+}
+
+// Counts as filled for the line rule: holds a colour, or is a cell the piece would cover.
+inline bool FilledForLine(const GridElement* cell) {
+    return cell->typeData.has_value() || cell->brokenState == BrokenElementState::MAIN_BROKEN_ELEMENT;
+}
+
+Board::Palette DefaultPalette() {
+    return {
+        [] { return GameManager::Instance()->blockTypeCount(); },
+        [](GridElementType type) {
+            return GameManager::Instance()->gridElementTypeSetting().GetDataByType(type);
+        },
+    };
+}
+
+// A permutation of 0 … 9, each number ordered by a fresh random key.
+std::array<int, GRID_SIZE> ShuffledIndices(Random& random) {
+    std::array<std::pair<int, int>, GRID_SIZE> keyed;
+    for (int i = 0; i < GRID_SIZE; ++i) keyed[i] = {random.Range(0, std::numeric_limits<int>::max()), i};
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::array<int, GRID_SIZE> out;
+    for (int i = 0; i < GRID_SIZE; ++i) out[i] = keyed[i].second;
+    return out;
+}
+
+}  // namespace
+
+void Board::Configure(GameObject* container, ObjectTemplate gridElementTemplate) {
+    m_Container = container;
+    m_GridElementTemplate = std::move(gridElementTemplate);
+}
+
+void Board::SetPalette(Palette palette) {
+    m_Palette = std::move(palette);
+}
+
+int Board::BlockTypeCount() const {
+    return m_Palette.blockTypeCount ? m_Palette.blockTypeCount() : DefaultPalette().blockTypeCount();
+}
+
+void Board::Initialize(std::function<void()> onDone) {
+    if (m_Initializing || isInitialized()) {
+        Logger::LogError("Board: Initialize called again; the grid is built once");
+        if (onDone) onDone();
+        return;
+    }
+    m_Initializing = true;
+    StartTask(DoInitialize(std::move(onDone)));
+}
+
+Task Board::DoInitialize(std::function<void()> onDone) {
+    assert(m_Container && m_GridElementTemplate.build && "the board needs its container and cell template");
+    m_BoardBound = {-HALF_GRID, -HALF_GRID, float(GRID_SIZE), float(GRID_SIZE)};
+    m_TypeCountDictionary.clear();
+    const int typeCount = BlockTypeCount();
+    for (int type = 1; type <= typeCount; ++type) m_TypeCountDictionary[GridElementType(type)] = 0;
+    m_CheckingBrokenElements.reserve(GRID_IN_ROW_SIZE);
+    m_CheckingBrokenLines.reserve(MAX_LINES);
+
+    for (int x = 0; x < GRID_SIZE; ++x) {
+        for (int y = 0; y < GRID_SIZE; ++y) {
+            GameObject* instance = m_GridElementTemplate.build(m_Container);
+            if (instance->parent() != m_Container) instance->SetParent(m_Container, false);
+            instance->SetLocalPosition({x - CELL_CENTRE_OFFSET, y - CELL_CENTRE_OFFSET, 0});
+            GridElement* cell = instance->GetComponent<GridElement>();
+            assert(cell && "the cell template must carry a GridElement");
+            cell->Configure(GridCoordinate{x, y});
+            m_Grid[x][y] = cell;
+        }
+        m_BuiltColumns = x + 1;
+        co_await NextFrame();
+    }
+    m_Initializing = false;
+    if (onDone) onDone();
+}
+
+GridElement* Board::GetElement(int x, int y) const {
+    return InsideGrid(x, y) ? m_Grid[x][y] : nullptr;
+}
+
+GridElement* Board::GetElementByWorldPosition(Vector3 worldPosition) const {
+    if (!m_Container) return nullptr;
+    const Vector3 local = m_Container->InverseTransformPoint(worldPosition);
+    // Written so that a NaN point is outside too.
+    const bool inside = local.x >= m_BoardBound.x && local.x < m_BoardBound.xMax() &&
+                        local.y >= m_BoardBound.y && local.y < m_BoardBound.yMax();
+    if (!inside) return nullptr;
+    const int column = int(local.x + HALF_GRID);
+    const int row = int(local.y + HALF_GRID);
+    return GetElement(column, row);
+}
+
+bool Board::CheckIfAvailableForBlock(const Block& block) const {
+    return CheckIfAvailableForBlock(block.relativeGridCoordinates());
+}
+
+bool Board::CheckIfAvailableForBlock(std::span<const GridCoordinate> relativeCoordinates) const {
+    if (!isInitialized()) return false;
+    for (int x = 0; x < GRID_SIZE; ++x) {
+        for (int y = 0; y < GRID_SIZE; ++y) {
+            if (m_Grid[x][y]->typeData) continue;
+            bool fits = true;
+            for (const GridCoordinate& offset : relativeCoordinates) {
+                const int cx = x + offset.x, cy = y + offset.y;
+                if (!InsideGrid(cx, cy) || m_Grid[cx][cy]->typeData) {
+                    fits = false;
+                    break;
+                }
+            }
+            if (fits) return true;
+        }
+    }
+    return false;
+}
+
+bool Board::CheckIfAvailableOnlyOneSlotForBlock(const Block& block,
+                                                std::vector<GridElement*>& elements) const {
+    return CheckIfAvailableOnlyOneSlotForBlock(block.relativeGridCoordinates(), elements);
+}
+
+bool Board::CheckIfAvailableOnlyOneSlotForBlock(std::span<const GridCoordinate> relativeCoordinates,
+                                                std::vector<GridElement*>& elements) const {
+    elements.clear();
+    if (!isInitialized()) return false;
+    int fittingCount = 0;
+    for (int x = 0; x < GRID_SIZE; ++x) {
+        for (int y = 0; y < GRID_SIZE; ++y) {
+            if (m_Grid[x][y]->typeData) continue;
+            bool fits = true;
+            for (const GridCoordinate& offset : relativeCoordinates) {
+                const int cx = x + offset.x, cy = y + offset.y;
+                if (!InsideGrid(cx, cy) || m_Grid[cx][cy]->typeData) {
+                    fits = false;
+                    break;
+                }
+            }
+            if (!fits) continue;
+            if (fittingCount > 0) {
+                elements.clear();
+                return false;
+            }
+            ++fittingCount;
+            for (const GridCoordinate& offset : relativeCoordinates)
+                elements.push_back(m_Grid[x + offset.x][y + offset.y]);
+        }
+    }
+    return fittingCount == 1;
+}
+
+template <class OnLine>
+int Board::CollectLines(std::span<GridElement* const> checkingElements, OnLine&& onLine) {
+    m_CheckingBrokenLines.clear();
+    for (GridElement* cell : checkingElements)
+        if (cell) cell->brokenState = BrokenElementState::MAIN_BROKEN_ELEMENT;
+
+    auto recorded = [this](Line line) {
+        return std::find(m_CheckingBrokenLines.begin(), m_CheckingBrokenLines.end(), line) !=
+               m_CheckingBrokenLines.end();
+    };
+    for (const GridElement* cell : checkingElements) {
+        if (!cell) continue;
+        const int x = cell->coordinate.x, y = cell->coordinate.y;
+        if (!InsideGrid(x, y)) continue;
+        bool rowComplete = true, columnComplete = true;
+        for (int i = 0; i < GRID_SIZE && (rowComplete || columnComplete); ++i) {
+            rowComplete = rowComplete && FilledForLine(m_Grid[i][y]);
+            columnComplete = columnComplete && FilledForLine(m_Grid[x][i]);
+        }
+        if (rowComplete && !recorded({-1, y})) {
+            m_CheckingBrokenLines.push_back({-1, y});
+            for (int i = 0; i < GRID_SIZE; ++i) onLine(m_Grid[i][y]);
+        }
+        if (columnComplete && !recorded({x, -1})) {
+            m_CheckingBrokenLines.push_back({x, -1});
+            for (int i = 0; i < GRID_SIZE; ++i) onLine(m_Grid[x][i]);
+        }
+    }
+
+    for (GridElement* cell : checkingElements)
+        if (cell) cell->brokenState = BrokenElementState::NONE;
+    return int(m_CheckingBrokenLines.size());
+}
+
+const std::vector<GridElement*>& Board::HandleBreakingElements(std::span<GridElement* const> checkingElements,
+                                                               int& brokenLineCount) {
+    brokenLineCount = 0;
+    m_CheckingBrokenElements.clear();
+    if (!isInitialized()) {
+        m_CheckingBrokenLines.clear();
+        return m_CheckingBrokenElements;
+    }
+    // A crossing cell belongs to two lines; it is listed at its first place only.
+    std::bitset<GRID_IN_ROW_SIZE> listed;
+    brokenLineCount = CollectLines(checkingElements, [&](GridElement* cell) {
+        if (cell->brokenState == BrokenElementState::NONE)
+            cell->brokenState = BrokenElementState::RELATIVE_BROKEN_ELEMENT;
+        const size_t index = size_t(cell->coordinate.x * GRID_SIZE + cell->coordinate.y);
+        if (listed.test(index)) return;
+        listed.set(index);
+        m_CheckingBrokenElements.push_back(cell);
+    });
+    return m_CheckingBrokenElements;
+}
+
+void Board::CheckElementsCanBreak(std::span<GridElement* const> checkingElements, int count,
+                                  int& brokenLineCount) {
+    brokenLineCount = 0;
+    if (!isInitialized()) {
+        m_CheckingBrokenLines.clear();
+        return;
+    }
+    const size_t used = size_t(std::clamp(count, 0, int(checkingElements.size())));
+    brokenLineCount = CollectLines(checkingElements.first(used), [](GridElement*) {});
+}
+
+void Board::ConfigureTypeCountCollection() {
+    const int typeCount = BlockTypeCount();
+    for (int type = 1; type <= typeCount; ++type) m_TypeCountDictionary[GridElementType(type)] = 0;
+    if (!isInitialized()) return;
+    for (int x = 0; x < GRID_SIZE; ++x)
+        for (int y = 0; y < GRID_SIZE; ++y)
+            if (const auto& data = m_Grid[x][y]->typeData) ++m_TypeCountDictionary[data->type];
+}
+
+void Board::UnhighlightAllElements() {
+    if (!isInitialized()) return;
+    for (auto& column : m_Grid)
+        for (GridElement* cell : column) cell->Unhighlight();
+}
+
+void Board::ClearElements() {
+    if (isInitialized()) {
+        for (auto& column : m_Grid) {
+            for (GridElement* cell : column) {
+                cell->ClearData();
+                cell->ResetRender();
+            }
+        }
+    }
+    ConfigureTypeCountCollection();
+}
+
+void Board::HandleLose(std::function<void()> onDone) {
+    StartTask(DoHandleLose(std::move(onDone)));
+}
+
+Task Board::DoHandleLose(std::function<void()> onDone) {
+    // A game that is over must never come back at the next start.
+    PrefsUtils::SetString(Consts::PREFS_BOARD_SAVED_DATA, "");
+    PrefsUtils::Save();
+    const GridElementTypeData gray = m_Palette.dataByType
+                                         ? m_Palette.dataByType(GridElementType::Gray)
+                                         : DefaultPalette().dataByType(GridElementType::Gray);
+    Random& random = engine().random();
+    const std::array<int, GRID_SIZE> columns = ShuffledIndices(random);
+    const std::array<int, GRID_SIZE> rows = ShuffledIndices(random);
+    if (isInitialized()) {
+        for (int x : columns) {
+            for (int y : rows) {
+                GridElement* cell = m_Grid[x][y];
+                if (!cell->typeData) continue;
+                cell->HandleLose(gray.icon);
+                co_await WaitSeconds(LOSE_STEP_SECONDS);
+            }
+        }
+    }
+    co_await NextFrame();
+    if (onDone) onDone();
+}
+
+void Board::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
+    ReleaseFields(m_Container, m_GridElementTemplate, m_Grid, m_TypeCountDictionary, m_CheckingBrokenElements,
+                  m_CheckingBrokenLines, m_Palette);
+    m_BuiltColumns = 0;
+}
+
+}  // namespace Tolm

@@ -1,0 +1,93 @@
+// The 10 × 10 grid of cells and the game's rules over it: where a piece fits, which rows and
+// columns a placement completes, the per-colour counts for the spawner, and the game-over look.
+#pragma once
+#include <array>
+#include <functional>
+#include <map>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/GridTypes.h"
+#include "engine/Math.h"
+#include "engine/Pool.h"
+#include "engine/Task.h"
+#include "ui/BaseBehaviour.h"
+
+namespace Tolm {
+
+class Block;
+class GameObject;
+class GridElement;
+
+class Board final : public BaseBehaviour {
+public:
+    // The active colour setting's playable colour count and colour records. By default they come
+    // from the game controller; tests and tools hand in their own.
+    struct Palette {
+        std::function<int()> blockTypeCount;
+        std::function<GridElementTypeData(GridElementType)> dataByType;
+    };
+    // A completed line: a row y is (-1, y), a column x is (x, -1).
+    using Line = std::pair<int, int>;
+
+    // Scene assembly: the container's local space is the board's; the template carries a GridElement.
+    void Configure(GameObject* container, ObjectTemplate gridElementTemplate);
+    void SetPalette(Palette palette);
+
+    // Builds the cells one column per frame; calls back after the tenth column.
+    void Initialize(std::function<void()> onDone);
+    bool isInitialized() const { return m_BuiltColumns == GRID_SIZE; }
+
+    std::map<GridElementType, int>& typeCountDictionary() { return m_TypeCountDictionary; }
+    GridElement* GetElement(int x, int y) const;
+    GridElement* GetElementByWorldPosition(Vector3 worldPosition) const;
+
+    bool CheckIfAvailableForBlock(const Block& block) const;
+    bool CheckIfAvailableForBlock(std::span<const GridCoordinate> relativeCoordinates) const;
+    // True when the piece fits in exactly one place; `elements` then holds that place's cells
+    // in offset order, otherwise it is empty.
+    bool CheckIfAvailableOnlyOneSlotForBlock(const Block& block, std::vector<GridElement*>& elements) const;
+    bool CheckIfAvailableOnlyOneSlotForBlock(std::span<const GridCoordinate> relativeCoordinates,
+                                             std::vector<GridElement*>& elements) const;
+
+    // The cells of every row and column through a checking cell that the checking cells would
+    // complete, each once. The list is reused by the next check: copy it before calling again.
+    const std::vector<GridElement*>& HandleBreakingElements(std::span<GridElement* const> checkingElements,
+                                                            int& brokenLineCount);
+    // The same rule over the first `count` entries, counting lines only; allocates nothing.
+    void CheckElementsCanBreak(std::span<GridElement* const> checkingElements, int count,
+                               int& brokenLineCount);
+    // The lines found by the last check.
+    const std::vector<Line>& checkingBrokenLines() const { return m_CheckingBrokenLines; }
+
+    void ConfigureTypeCountCollection();
+    void UnhighlightAllElements();
+    void ClearElements();
+    // Turns the filled cells gray one by one in a shuffled order; calls back when done.
+    void HandleLose(std::function<void()> onDone);
+
+protected:
+    void ReleaseReferences() override;
+
+private:
+    Task DoInitialize(std::function<void()> onDone);
+    Task DoHandleLose(std::function<void()> onDone);
+    int BlockTypeCount() const;
+    // Marks the checking cells, records the completed lines through them and returns how many.
+    template <class OnLine>
+    int CollectLines(std::span<GridElement* const> checkingElements, OnLine&& onLine);
+
+    GameObject* m_Container = nullptr;  // child of the board's object, lives as long as it
+    ObjectTemplate m_GridElementTemplate;
+    std::array<std::array<GridElement*, GRID_SIZE>, GRID_SIZE> m_Grid{};  // [x][y]
+    Rect m_BoardBound{-5, -5, 10, 10};
+    std::map<GridElementType, int> m_TypeCountDictionary;
+    std::vector<GridElement*> m_CheckingBrokenElements;
+    std::vector<Line> m_CheckingBrokenLines;
+    Palette m_Palette;
+    int m_BuiltColumns = 0;
+    bool m_Initializing = false;
+};
+
+}  // namespace Tolm

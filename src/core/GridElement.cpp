@@ -1,0 +1,184 @@
+#include "core/GridElement.h"
+
+#include <cassert>
+
+#include "engine/Engine.h"
+#include "engine/Logger.h"
+#include "engine/Random.h"
+#include "engine/Render.h"
+#include "engine/Tween.h"
+#include "services/GlobalData.h"
+
+namespace Tolm {
+
+namespace {
+constexpr float BACKGROUND_SCALE = 0.98f;
+constexpr float BREAK_TARGET_ROTATION = 270.0f;
+}  // namespace
+
+void GridElement::Configure(SpriteRenderer* backgroundRenderer, SpriteRenderer* foregroundRenderer,
+                            SpritePtr highlightSprite) {
+    assert(backgroundRenderer && foregroundRenderer && "a cell needs both sprite layers");
+    assert(&backgroundRenderer->gameObject() != &gameObject() &&
+           &foregroundRenderer->gameObject() != &gameObject() &&
+           "the cell's layers belong on child objects: the cell's own transform places it on the board");
+    m_BackgroundRenderer = backgroundRenderer;
+    m_ForegroundRenderer = foregroundRenderer;
+    m_HighlightSprite = std::move(highlightSprite);
+    SetLayerOrders(NORMAL_BACKGROUND_ORDER, NORMAL_FOREGROUND_ORDER);
+}
+
+void GridElement::Configure(GridCoordinate gridCoordinate) {
+    coordinate = gridCoordinate;
+    m_BreakingTime = -1;
+    brokenState = BrokenElementState::NONE;
+    typeData.reset();
+    m_State = GridElementState::NORMAL;
+    ResetRender();
+    const std::string suffix = std::to_string(coordinate.x) + "_" + std::to_string(coordinate.y);
+    m_LastHighlightAnimationId = "highlight_last_slot_" + suffix;
+    m_ForegroundScaleAnimationId = "foreground_scale_down_" + suffix;
+}
+
+void GridElement::ResetRender() {
+    if (!m_BackgroundRenderer || !m_ForegroundRenderer) return;
+    m_BackgroundRenderer->SetSprite(nullptr);
+    SetForegroundSprite(nullptr);
+    m_ForegroundRenderer->SetColor(m_WhiteColor);
+    m_BackgroundRenderer->gameObject().SetLocalScale({BACKGROUND_SCALE, BACKGROUND_SCALE, BACKGROUND_SCALE});
+    GameObject& foreground = m_ForegroundRenderer->gameObject();
+    foreground.SetLocalScale(Vector3::one());
+    foreground.SetLocalRotationZ(0);
+}
+
+void GridElement::FillWithData(const GridElementTypeData& data) {
+    typeData = data;
+    m_State = GridElementState::FILLED;
+    // A break still shrinking this cell stops where it is; the reset below shows the tile upright.
+    Tweens::Kill(m_ForegroundScaleAnimationId);
+    ResetRender();
+}
+
+void GridElement::FillDisplay() {
+    Tweens::Kill(m_LastHighlightAnimationId);
+    if (!typeData || !m_ForegroundRenderer) return;
+    SetForegroundSprite(typeData->icon);
+    m_ForegroundRenderer->SetColor(m_WhiteColor);
+}
+
+void GridElement::FillDataAndUpdateDisplay(const GridElementTypeData& data) {
+    FillWithData(data);
+    FillDisplay();
+}
+
+void GridElement::ClearData() {
+    typeData.reset();
+    m_State = GridElementState::NORMAL;
+    m_BreakingTime = -1;
+    brokenState = BrokenElementState::NONE;
+}
+
+void GridElement::Highlight(const GridElementTypeData& data) {
+    if (!m_ForegroundRenderer) return;
+    SetForegroundSprite(data.icon);
+    if (typeData) {
+        m_State = GridElementState::FILLED_HIGHLIGHT;
+        m_ForegroundRenderer->SetColor(m_WhiteColor);
+    } else {
+        m_State = GridElementState::EMPTY_HIGHLIGHT;
+        m_ForegroundRenderer->SetColor(m_HalfTransparentColor);
+    }
+}
+
+void GridElement::Unhighlight() {
+    if (!m_ForegroundRenderer) return;
+    if (m_State == GridElementState::EMPTY_HIGHLIGHT) {
+        SetForegroundSprite(nullptr);
+    } else if (m_State == GridElementState::FILLED_HIGHLIGHT) {
+        SetForegroundSprite(typeData ? typeData->icon : nullptr);
+    }
+    m_ForegroundRenderer->SetColor(m_WhiteColor);
+    m_State = GridElementState::NORMAL;
+}
+
+void GridElement::HighlightSuggestion(bool useAnimation) {
+    if (typeData || !m_ForegroundRenderer) return;
+    // A second mark on a marked cell would leave two endless fades fighting over one alpha.
+    Tweens::Kill(m_LastHighlightAnimationId);
+    SetForegroundSprite(m_HighlightSprite);
+    m_ForegroundRenderer->SetColor(useAnimation ? m_TransparentColor : m_WhiteColor);
+    m_ForegroundRenderer->gameObject().SetLocalScale(Vector3::one());
+    if (!useAnimation) return;
+    Tweens::CreateSequence()
+        .Append(FadeForeground(1.0f, 1.0f).SetEase(Ease::OutCubic))
+        .Append(FadeForeground(0.0f, 1.2f).SetEase(Ease::InCubic))
+        .SetLoops(-1, LoopType::Restart)
+        .SetId(m_LastHighlightAnimationId);
+}
+
+void GridElement::UnhighlightSuggestion() {
+    Tweens::Kill(m_LastHighlightAnimationId);
+    if (!m_ForegroundRenderer) return;
+    if (!typeData) SetForegroundSprite(nullptr);
+    m_ForegroundRenderer->gameObject().SetLocalScale(Vector3::one());
+    m_ForegroundRenderer->SetColor(m_WhiteColor);
+}
+
+void GridElement::Break(const GridElementTypeData& /*data*/) {
+    if (typeData || !m_ForegroundRenderer) return;
+    ClearData();
+    GameObject* foreground = &m_ForegroundRenderer->gameObject();
+    const float duration = GlobalData::BREAK_BLOCK_SCALE_TIME;
+    Tweens::CreateSequence()
+        .Append(Tweens::Scale(foreground, 0.0f, duration).SetEase(Ease::InBack))
+        .Join(Tweens::LocalRotateZ(foreground, BREAK_TARGET_ROTATION, duration, RotateMode::Full)
+                  .SetEase(Ease::Linear))
+        .SetId(m_ForegroundScaleAnimationId)
+        .OnComplete([this] { ResetRender(); });
+}
+
+void GridElement::HandleLose(const SpritePtr& icon) {
+    if (!m_BackgroundRenderer || !m_ForegroundRenderer) return;
+    m_BackgroundRenderer->gameObject().SetLocalScale({BACKGROUND_SCALE, BACKGROUND_SCALE, BACKGROUND_SCALE});
+    m_BackgroundRenderer->SetSprite(m_ForegroundRenderer->sprite());
+    SetForegroundSprite(icon);
+    m_ForegroundRenderer->SetColor(m_HalfTransparentColor);
+    Random& random = engine().random();
+    const float alpha = random.Range(0.8f, 1.0f);
+    const float duration = random.Range(0.2f, 0.4f);
+    FadeForeground(alpha, duration);
+}
+
+void GridElement::ChangeSortingOrderForNormal() {
+    SetLayerOrders(NORMAL_BACKGROUND_ORDER, NORMAL_FOREGROUND_ORDER);
+}
+
+void GridElement::ChangeSortingOrderForTutorial() {
+    SetLayerOrders(TUTORIAL_BACKGROUND_ORDER, TUTORIAL_FOREGROUND_ORDER);
+}
+
+TweenHandle GridElement::FadeForeground(float alpha, float duration) {
+    SpriteRenderer* foreground = m_ForegroundRenderer;
+    return Tweens::ToAlpha(
+        &foreground->gameObject(), [foreground] { return foreground->color(); },
+        [foreground](Color color) { foreground->SetColor(color); }, alpha, duration);
+}
+
+void GridElement::SetForegroundSprite(const SpritePtr& sprite) {
+    if (m_ForegroundRenderer->sprite() != sprite) m_ForegroundRenderer->SetSprite(sprite);
+}
+
+void GridElement::SetLayerOrders(int background, int foreground) {
+    if (!m_BackgroundRenderer || !m_ForegroundRenderer) return;
+    m_BackgroundRenderer->SetSortingOrder(background);
+    m_ForegroundRenderer->SetSortingOrder(foreground);
+}
+
+void GridElement::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
+    ReleaseFields(m_BackgroundRenderer, m_ForegroundRenderer, m_HighlightSprite, typeData, coordinate,
+                  brokenState, m_State, m_BreakingTime, m_LastHighlightAnimationId,
+                  m_ForegroundScaleAnimationId);
+}
+
+}  // namespace Tolm

@@ -1,0 +1,81 @@
+// One board cell: its game data (colour, line-check role, break delay) and its two sprite layers.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "core/GridTypes.h"
+#include "engine/Math.h"
+#include "ui/BaseBehaviour.h"
+
+namespace Tolm {
+
+class SpriteRenderer;
+class TweenHandle;
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+class GridElement final : public BaseBehaviour {
+public:
+    static constexpr int NORMAL_BACKGROUND_ORDER = 10;
+    static constexpr int NORMAL_FOREGROUND_ORDER = 11;
+    static constexpr int TUTORIAL_BACKGROUND_ORDER = 60;
+    static constexpr int TUTORIAL_FOREGROUND_ORDER = 61;
+
+    // Scene assembly: the layers live on child objects of the cell, so the foreground's scale and
+    // rotation animate apart from the cell's position.
+    void Configure(SpriteRenderer* backgroundRenderer, SpriteRenderer* foregroundRenderer,
+                   SpritePtr highlightSprite);
+    // One-time set-up by the board.
+    void Configure(GridCoordinate gridCoordinate);
+
+    bool isFilled() const { return typeData.has_value(); }
+    GridElementState state() const { return m_State; }
+    float breakingTime() const { return m_BreakingTime; }
+    void SetBreakingTime(float seconds) { m_BreakingTime = seconds; }
+    SpriteRenderer* backgroundRenderer() const { return m_BackgroundRenderer; }
+    SpriteRenderer* foregroundRenderer() const { return m_ForegroundRenderer; }
+    const std::string& lastHighlightAnimationId() const { return m_LastHighlightAnimationId; }
+    const std::string& foregroundScaleAnimationId() const { return m_ForegroundScaleAnimationId; }
+
+    void FillWithData(const GridElementTypeData& data);
+    void FillDisplay();
+    void FillDataAndUpdateDisplay(const GridElementTypeData& data);
+    void ClearData();
+    void ResetRender();
+    void Highlight(const GridElementTypeData& data);
+    void Unhighlight();
+    void HighlightSuggestion(bool useAnimation);
+    void UnhighlightSuggestion();
+    void Break(const GridElementTypeData& data);
+    void HandleLose(const SpritePtr& icon);
+    void ChangeSortingOrderForNormal();
+    void ChangeSortingOrderForTutorial();
+
+    // Set = filled. Change it only through the operations above, which keep the look in step.
+    std::optional<GridElementTypeData> typeData;
+    GridCoordinate coordinate;
+    BrokenElementState brokenState = BrokenElementState::NONE;
+
+protected:
+    void ReleaseReferences() override;
+
+private:
+    static constexpr Color m_WhiteColor{1, 1, 1, 1};
+    static constexpr Color m_TransparentColor{1, 1, 1, 0};
+    static constexpr Color m_HalfTransparentColor{1, 1, 1, 0.5f};
+
+    // The drag preview runs over every cell on each finger movement: unchanged values must not
+    // mark the picture as changed.
+    void SetForegroundSprite(const SpritePtr& sprite);
+    void SetLayerOrders(int background, int foreground);
+    TweenHandle FadeForeground(float alpha, float duration);
+
+    SpriteRenderer* m_BackgroundRenderer = nullptr;  // child layers of this cell, live as long as it
+    SpriteRenderer* m_ForegroundRenderer = nullptr;
+    SpritePtr m_HighlightSprite;
+    GridElementState m_State = GridElementState::NORMAL;
+    float m_BreakingTime = -1;
+    std::string m_LastHighlightAnimationId;
+    std::string m_ForegroundScaleAnimationId;
+};
+
+}  // namespace Tolm

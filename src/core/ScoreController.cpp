@@ -1,0 +1,90 @@
+#include "core/ScoreController.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "engine/Ui.h"
+#include "services/Consts.h"
+#include "services/PrefsUtils.h"
+
+namespace Tolm {
+
+void ScoreController::Configure(Text* currentScoreText, Text* highScoreText) {
+    m_CurrentScoreText = currentScoreText;
+    m_HighScoreText = highScoreText;
+}
+
+void ScoreController::LoadSavedData() {
+    m_CurrentScore = PrefsUtils::GetInt(Consts::PREFS_LAST_SCORE, 0);
+    m_HighScore = PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE, 0);
+    m_GotHighScore = false;
+    UpdateGUI();
+}
+
+void ScoreController::AddScore(int bonusScore) {
+    // A stored score near the int limit must not wrap into a negative one.
+    const int64_t sum = int64_t(m_CurrentScore) + bonusScore;
+    m_CurrentScore =
+        int(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    if (m_CurrentScore > m_HighScore) {
+        m_HighScore = m_CurrentScore;
+        m_GotHighScore = true;
+    }
+    UpdateGUI();
+}
+
+int ScoreController::GetScoreByBrokenRowColCount(int brokenRowColCount) {
+    switch (brokenRowColCount) {
+        case 1:
+            return 10;
+        case 2:
+            return 30;
+        case 3:
+            return 60;
+        case 4:
+            return 100;
+        case 5:
+            return 150;
+        default:
+            return brokenRowColCount >= 6 ? 40 * brokenRowColCount : 0;
+    }
+}
+
+void ScoreController::Reset() {
+    m_CurrentScore = 0;
+    m_GotHighScore = false;
+    m_HighScore = PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE, 0);
+    UpdateGUI();
+    PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, 0);
+    PrefsUtils::Save();
+}
+
+void ScoreController::HandleLose() {
+    m_CurrentScore = 0;
+    PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, 0);
+    PrefsUtils::SetInt(Consts::PREFS_HIGH_SCORE, m_HighScore);
+    PrefsUtils::Save();
+}
+
+void ScoreController::UpdateGUI() {
+    if (m_CurrentScoreText) m_CurrentScoreText->SetText(std::to_string(m_CurrentScore));
+    if (m_HighScoreText) m_HighScoreText->SetText(std::to_string(m_HighScore));
+}
+
+void ScoreController::OnApplicationFocus(bool hasFocus) {
+    if (hasFocus) return;
+    // A score made inside the tutorial is not a game to come back to.
+    if (!PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL, false)) m_CurrentScore = 0;
+    PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, m_CurrentScore);
+    PrefsUtils::SetInt(Consts::PREFS_HIGH_SCORE, m_HighScore);
+    PrefsUtils::Save();
+}
+
+void ScoreController::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
+    ReleaseFields(m_CurrentScoreText, m_HighScoreText);
+}
+
+}  // namespace Tolm

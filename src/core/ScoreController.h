@@ -1,0 +1,37 @@
+// The current and best score: shown in the header, kept in the preference store across runs.
+#pragma once
+#include "ui/BaseBehaviour.h"
+
+namespace Tolm {
+
+class Text;
+
+class ScoreController final : public BaseBehaviour {
+public:
+    void Configure(Text* currentScoreText, Text* highScoreText);
+
+    int currentScore() const { return m_CurrentScore; }
+    int highScore() const { return m_HighScore; }
+    bool gotHighScore() const { return m_GotHighScore; }
+
+    void LoadSavedData();
+    void AddScore(int bonusScore);
+    static int GetScoreByBrokenRowColCount(int brokenRowColCount);
+    void Reset();
+    void HandleLose();
+    void UpdateGUI();
+
+protected:
+    // Saves in every game state, whatever the game controller is doing.
+    void OnApplicationFocus(bool hasFocus) override;
+    void ReleaseReferences() override;
+
+private:
+    Text* m_CurrentScoreText = nullptr;  // header texts of the same scene
+    Text* m_HighScoreText = nullptr;
+    int m_CurrentScore = 0;
+    int m_HighScore = 0;
+    bool m_GotHighScore = false;
+};
+
+}  // namespace Tolm
