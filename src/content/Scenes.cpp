@@ -96,7 +96,7 @@ void AddHeader(Engine& engine) {
     RectTransform* header =
         AddRect(engine, "Header", canvasObject, {0, 1}, {1, 1}, {0.5f, 1}, {0, -24}, {-48, 132});
     auto* panel = header->gameObject().AddComponent<Image>();
-    panel->SetSprite(MakeSprite(engine.textures(), RoundedPanelTexture(engine.textures(), 96, 96, 28), 1));
+    panel->SetSprite(MakeSprite(engine.textures(), RoundedPanelTexture(engine.textures(), 672, 132, 28), 1));
     panel->SetColor(Color::Rgb(30, 36, 58, 230));
     panel->SetRaycastTarget(false);
 
