@@ -46,7 +46,10 @@ void EventSystem::SetEnabled(bool enabled) {
 }
 
 void EventSystem::SetSelectedGameObject(GameObject* object) {
+    GameObject* previous = m_Selected.get();
     m_Selected = object ? object->handle() : Handle<GameObject>();
+    if (previous && previous != object)
+        if (auto* field = previous->GetComponent<InputField>(); field && field->isFocused()) field->EndEdit();
 }
 
 bool EventSystem::IsPointerOverUI(int fingerId) const {
@@ -57,6 +60,13 @@ bool EventSystem::IsPointerOverUI(int fingerId) const {
 }
 
 Graphic* EventSystem::RaycastGraphic(Vector2 screen) {
+    m_GraphicsPlaced = false;
+    Graphic* hit = Raycast(screen);
+    m_GraphicsPlaced = false;
+    return hit;
+}
+
+Graphic* EventSystem::Raycast(Vector2 screen) {
     if (!m_GraphicsPlaced) {
         // Canvases bottom to top, each in hierarchy order: the same order the draw list uses.
         struct Root {
@@ -101,6 +111,9 @@ void EventSystem::ProcessInput(const Input& input) {
     if (!m_Enabled) return;
 
     std::vector<Handle<Selectable>> clicks;
+    // Applied after routing, as its edit-end handler may change what is being routed.
+    bool selectionChanged = false;
+    Handle<GameObject> selection;
     for (Pointer& p : m_Pointers) p.tracked = false;
     for (const Touch& touch : input.touches()) {
         Pointer* p = FindPointer(touch.fingerId);
@@ -109,18 +122,18 @@ void EventSystem::ProcessInput(const Input& input) {
             p = &m_Pointers.back();
         }
         p->tracked = true;
-        Graphic* hit = RaycastGraphic(touch.position);
+        Graphic* hit = Raycast(touch.position);
         p->overUi = hit != nullptr;
         Selectable* control = hit ? FindControlFor(&hit->gameObject()) : nullptr;
         switch (touch.phase) {
             case TouchPhase::Began:
                 ReleasePressed(*p);
+                selectionChanged = true;
+                selection = nullptr;
                 if (control && control->IsInteractable()) {
                     p->pressed = control->HandleAs<Selectable>();
                     control->SetPressed(true);
-                    SetSelectedGameObject(&control->gameObject());
-                } else {
-                    SetSelectedGameObject(nullptr);
+                    selection = control->gameObject().handle();
                 }
                 break;
             case TouchPhase::Ended:
@@ -141,7 +154,8 @@ void EventSystem::ProcessInput(const Input& input) {
         if (!p.tracked) ReleasePressed(p);
     std::erase_if(m_Pointers, [](const Pointer& p) { return !p.tracked; });
 
-    if (input.backPressed()) {
+    if (selectionChanged) SetSelectedGameObject(selection.get());
+    if (input.backPressed() && m_Enabled) {
         m_CancelPressed = true;
         DeliverCancel();
     }

@@ -43,6 +43,8 @@ public:
     // The back key arrived this frame and the event system is on.
     bool cancelPressed() const { return m_CancelPressed; }
 
+    // A tap on a control selects it, a tap elsewhere clears the selection; a text field that
+    // loses the selection ends its edit.
     GameObject* currentSelectedGameObject() const { return m_Selected.get(); }
     void SetSelectedGameObject(GameObject* object);
 
@@ -61,6 +63,8 @@ private:
         bool tracked = false;  // a press began while the event system was on
         Handle<Selectable> pressed;
     };
+    // Within one ProcessInput the canvases are laid out once for all touches.
+    Graphic* Raycast(Vector2 screen);
     Pointer* FindPointer(int fingerId);
     void ReleasePressed(Pointer& pointer);
     void DropAllPresses();

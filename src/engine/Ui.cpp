@@ -170,6 +170,12 @@ float Canvas::scaleFactor() const {
 void Canvas::SetRenderMode(RenderMode mode) {
     if (mode == m_RenderMode) return;
     m_RenderMode = mode;
+    if (mode == RenderMode::WorldSpace && m_OwnsTransform) {
+        m_OwnsTransform = false;
+        gameObject().SetLocalPosition(m_AuthoredPosition);
+        gameObject().SetLocalScale(m_AuthoredScale);
+        gameObject().SetLocalRotationZ(m_AuthoredRotation);
+    }
     Refresh();
     Mark(*this);
 }
@@ -193,12 +199,12 @@ void Canvas::SetMatchWidthOrHeight(float match) {
     Refresh();
 }
 
-RectTransform* Canvas::rectTransform() const {
-    return RectOf(gameObject());
+RectTransform* Canvas::rectTransform() {
+    return EnsureRectTransform();
 }
 
 RectTransform* Canvas::EnsureRectTransform() {
-    if (RectTransform* r = rectTransform()) return r;
+    if (RectTransform* r = RectOf(gameObject())) return r;
     return gameObject().AddComponent<RectTransform>();
 }
 
@@ -227,6 +233,12 @@ void Canvas::Refresh() {
     // World units of a screen-space canvas are screen pixels (origin bottom left), so positions
     // read from its objects can be compared with touches.
     GameObject& o = gameObject();
+    if (!m_OwnsTransform) {
+        m_OwnsTransform = true;
+        m_AuthoredPosition = o.localPosition();
+        m_AuthoredScale = o.localScale();
+        m_AuthoredRotation = o.localRotationZ();
+    }
     o.SetLocalPosition({screen.width * 0.5f, screen.height * 0.5f, 0});
     o.SetLocalScale({s, s, 1});
     o.SetLocalRotationZ(0);
@@ -528,7 +540,7 @@ struct Placer {
 }  // namespace
 
 void PlaceCanvasGraphics(Canvas& canvas, const Affine2& worldToPixels, std::vector<PlacedGraphic>& out) {
-    const RectTransform* r = canvas.rectTransform();
+    const RectTransform* r = RectOf(canvas.gameObject());
     const Rect rect = r ? r->rect() : Rect{};
     Placer{out}.Visit(canvas.gameObject(), canvas.CanvasToPixels(worldToPixels), rect, 1, true, true);
 }

@@ -89,7 +89,8 @@ public:
     float scaleFactor() const;
     static float ScaleFactorFor(Vector2 screen, Vector2 reference, float match);
 
-    RectTransform* rectTransform() const;
+    // The canvas's own rectangle, added if the object has none yet.
+    RectTransform* rectTransform();
     // Not under another active canvas.
     bool isRootCanvas() const;
     // Brings a screen-space canvas's rectangle and transform in line with the screen and scaler;
@@ -107,6 +108,12 @@ private:
     RectTransform* EnsureRectTransform();
 
     RenderMode m_RenderMode = RenderMode::ScreenSpaceOverlay;
+    // A screen-space canvas owns its object's transform; this is what it was before, given back
+    // when the canvas moves to world space.
+    bool m_OwnsTransform = false;
+    Vector3 m_AuthoredPosition;
+    Vector3 m_AuthoredScale = Vector3::one();
+    float m_AuthoredRotation = 0;
     int m_SortingOrder = 0;
     Vector2 m_ReferenceResolution{1080, 1920};
     float m_MatchWidthOrHeight = 0;
