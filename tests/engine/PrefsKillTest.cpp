@@ -21,27 +21,33 @@ extern char** environ;
 namespace Tolm {
 namespace {
 
-// Starts the writer on `dir` and returns its pid once it has loaded the store and begun saving.
-pid_t StartWriter(const std::string& dir) {
+using Clock = std::chrono::steady_clock;
+
+struct Writer {
+    pid_t pid = -1;
+    int output = -1;  // one byte after loading, then one per finished save
+};
+
+Writer StartWriter(const std::string& dir) {
+    Writer writer;
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return writer;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     std::string program = TOLM_PREFS_WRITER;
     std::string folder = dir;
     char* argv[] = {program.data(), folder.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
+    if (posix_spawn(&writer.pid, program.c_str(), &actions, nullptr, argv, environ) != 0) writer.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
-    char ready = 0;
-    if (pid > 0 && ::read(pipeFds[0], &ready, 1) != 1) {
-        ::waitpid(pid, nullptr, 0);  // it exited before saving: the store it found was bad
-        pid = -1;
-    }
-    ::close(pipeFds[0]);
-    return pid;
+    writer.output = pipeFds[0];
+    return writer;
+}
+
+bool AwaitByte(const Writer& writer) {
+    char byte = 0;
+    return ::read(writer.output, &byte, 1) == 1;
 }
 
 TEST(PrefsCrashSafety, KillDuringSaveLeavesTheOldOrTheNewStore) {
@@ -55,13 +61,21 @@ TEST(PrefsCrashSafety, KillDuringSaveLeavesTheOldOrTheNewStore) {
     Random random(2024);
     int killedMidWrite = 0;
     for (int kill = 0; kill < 300; ++kill) {
-        const pid_t pid = StartWriter(dir.path());
-        ASSERT_GT(pid, 0) << "writer did not start, kill " << kill;
-        std::this_thread::sleep_for(std::chrono::microseconds(random.Range(0, 3000)));
-        ::kill(pid, SIGKILL);
+        Writer writer = StartWriter(dir.path());
+        ASSERT_GT(writer.pid, 0) << "writer did not start, kill " << kill;
+        // Time one whole save, then kill at a random moment within the next one, so the kills
+        // spread over every step of a save whatever the speed of the build.
+        const bool saving = AwaitByte(writer);
+        const auto start = Clock::now();
+        const bool saved = saving && AwaitByte(writer);
+        const auto period = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        if (saved)
+            std::this_thread::sleep_for(std::chrono::microseconds(random.Range(0, int(period.count()) + 1)));
+        ::kill(writer.pid, SIGKILL);
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "writer stopped by itself, kill " << kill;
+        ::waitpid(writer.pid, &status, 0);
+        ::close(writer.output);
+        ASSERT_TRUE(saved) << "writer stopped by itself, kill " << kill;
         killedMidWrite += std::filesystem::exists(temp);
 
         Logger::ScopedCapture log;

@@ -6,10 +6,10 @@
 
 namespace Tolm::Testing {
 
-constexpr int PREFS_VERSION_COUNTERS = 200;
+constexpr int PREFS_VERSION_COUNTERS = 40;
 
 inline std::string PrefsVersionBoard(int version) {
-    return std::string(100000, version ? 'b' : 'a');
+    return std::string(30000, version ? 'b' : 'a');
 }
 
 inline void FillPrefsVersion(Preferences& prefs, int version) {

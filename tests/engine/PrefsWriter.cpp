@@ -16,11 +16,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the store does not hold a complete version\n", argv[0]);
         return 3;
     }
-    // Tells the test that loading is over and saving starts now.
+    // One byte when loading is over and one after each save, so the test can time its kill.
     if (::write(STDOUT_FILENO, "r", 1) != 1) return 4;
     for (;;) {
         version = 1 - version;
         Tolm::Testing::FillPrefsVersion(prefs, version);
         if (!prefs.Save()) return 5;
+        if (::write(STDOUT_FILENO, "s", 1) != 1) return 4;
     }
 }
