@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/Logger.h"
 #include "engine/TextureStore.h"
 
 namespace Tolm {
@@ -209,8 +210,11 @@ bool TextMesh::BuildItem(const Affine2& worldToPixels, const TextureStore&, Draw
 }
 
 void Camera::SetOrthographicSize(float halfHeight) {
-    assert(halfHeight > 0 && std::isfinite(halfHeight) && "orthographic size must be positive");
-    if (!(halfHeight > 0) || !std::isfinite(halfHeight) || halfHeight == m_OrthographicSize) return;
+    if (!(halfHeight > 0) || !std::isfinite(halfHeight)) {
+        Logger::LogError("Camera.SetOrthographicSize: ignored a size that is not a positive number");
+        return;
+    }
+    if (halfHeight == m_OrthographicSize) return;
     m_OrthographicSize = halfHeight;
     Mark(*this);
 }

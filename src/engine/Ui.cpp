@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/Logger.h"
 #include "engine/TextureStore.h"
 
 namespace Tolm {
@@ -18,8 +19,15 @@ RectTransform* RectOf(const GameObject& object) {
     return object.GetComponent<RectTransform>();
 }
 
-bool Finite(Vector2 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y);
+// A value that is not a number is refused with a log line; the setting keeps its value.
+bool Finite(Vector2 v, const char* what) {
+    if (std::isfinite(v.x) && std::isfinite(v.y)) return true;
+    Logger::LogError(std::string(what) + ": ignored a value that is not a number");
+    return false;
+}
+
+bool Finite(float v, const char* what) {
+    return Finite(Vector2{v, 0}, what);
 }
 
 }  // namespace
@@ -93,17 +101,18 @@ void RectTransform::ChangeLayout(Change&& change) {
 }
 
 void RectTransform::SetAnchorMin(Vector2 anchor) {
-    if (!Finite(anchor) || anchor == m_AnchorMin) return;
+    if (!Finite(anchor, "RectTransform.SetAnchorMin") || anchor == m_AnchorMin) return;
     ChangeLayout([&] { m_AnchorMin = anchor; });
 }
 
 void RectTransform::SetAnchorMax(Vector2 anchor) {
-    if (!Finite(anchor) || anchor == m_AnchorMax) return;
+    if (!Finite(anchor, "RectTransform.SetAnchorMax") || anchor == m_AnchorMax) return;
     ChangeLayout([&] { m_AnchorMax = anchor; });
 }
 
 void RectTransform::SetAnchors(Vector2 anchorMin, Vector2 anchorMax) {
-    if (!Finite(anchorMin) || !Finite(anchorMax)) return;
+    if (!Finite(anchorMin, "RectTransform.SetAnchors") || !Finite(anchorMax, "RectTransform.SetAnchors"))
+        return;
     if (anchorMin == m_AnchorMin && anchorMax == m_AnchorMax) return;
     ChangeLayout([&] {
         m_AnchorMin = anchorMin;
@@ -112,17 +121,17 @@ void RectTransform::SetAnchors(Vector2 anchorMin, Vector2 anchorMax) {
 }
 
 void RectTransform::SetPivot(Vector2 pivot) {
-    if (!Finite(pivot) || pivot == m_Pivot) return;
+    if (!Finite(pivot, "RectTransform.SetPivot") || pivot == m_Pivot) return;
     ChangeLayout([&] { m_Pivot = pivot; });
 }
 
 void RectTransform::SetAnchoredPosition(Vector2 position) {
-    if (!Finite(position)) return;
+    if (!Finite(position, "RectTransform.SetAnchoredPosition")) return;
     PlaceAt(position, ParentSize());
 }
 
 void RectTransform::SetSizeDelta(Vector2 sizeDelta) {
-    if (!Finite(sizeDelta) || sizeDelta == m_SizeDelta) return;
+    if (!Finite(sizeDelta, "RectTransform.SetSizeDelta") || sizeDelta == m_SizeDelta) return;
     ChangeLayout([&] { m_SizeDelta = sizeDelta; });
 }
 
@@ -188,13 +197,14 @@ void Canvas::SetSortingOrder(int order) {
 
 void Canvas::SetReferenceResolution(Vector2 resolution) {
     assert(resolution.x > 0 && resolution.y > 0 && "reference resolution must be positive");
-    if (!(resolution.x > 0 && resolution.y > 0) || !Finite(resolution)) return;
+    if (!Finite(resolution, "Canvas.SetReferenceResolution") || !(resolution.x > 0 && resolution.y > 0))
+        return;
     m_ReferenceResolution = resolution;
     Refresh();
 }
 
 void Canvas::SetMatchWidthOrHeight(float match) {
-    if (!std::isfinite(match)) return;
+    if (!Finite(match, "Canvas.SetMatchWidthOrHeight")) return;
     m_MatchWidthOrHeight = Mathf::Clamp01(match);
     Refresh();
 }
@@ -262,7 +272,7 @@ void Canvas::OnDisable() {
 }
 
 void CanvasGroup::SetAlpha(float alpha) {
-    if (!std::isfinite(alpha)) return;
+    if (!Finite(alpha, "CanvasGroup.SetAlpha")) return;
     alpha = Mathf::Clamp01(alpha);
     if (alpha == m_Alpha) return;
     m_Alpha = alpha;
@@ -318,7 +328,7 @@ void Image::SetFillOrigin(FillOrigin origin) {
 }
 
 void Image::SetFillAmount(float amount) {
-    if (!std::isfinite(amount)) return;
+    if (!Finite(amount, "Image.SetFillAmount")) return;
     amount = Mathf::Clamp01(amount);
     if (amount == m_FillAmount) return;
     m_FillAmount = amount;

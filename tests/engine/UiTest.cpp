@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
+#include "engine/Logger.h"
 #include "engine/TextureStore.h"
 #include "support/EngineFixture.h"
 
@@ -124,6 +127,26 @@ TEST_F(UiTest, ChildrenKeepTheirAnchoredPositionsWhenTheParentResizes) {
     // Moving the object directly is moving its anchored position.
     corner->gameObject().SetLocalPosition(corner->gameObject().localPosition() + Vector3{5, 0, 0});
     EXPECT_EQ(corner->anchoredPosition(), (Vector2{-5, -20}));
+}
+
+TEST_F(UiTest, ValuesThatAreNotNumbersAreRefusedAndLogged) {
+    RectTransform* r =
+        MakeRect(E(), root(), "bar", {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, 20}, {200, 100}});
+    auto* image = r->gameObject().AddComponent<Image>();
+    image->SetFillAmount(0.5f);
+    auto* group = r->gameObject().AddComponent<CanvasGroup>();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Logger::ScopedCapture log;
+    r->SetAnchoredPosition({nan, 0});
+    r->SetSizeDelta({std::numeric_limits<float>::infinity(), 1});
+    image->SetFillAmount(nan);
+    group->SetAlpha(nan);
+    EXPECT_EQ(r->anchoredPosition(), (Vector2{10, 20}));
+    EXPECT_EQ(r->sizeDelta(), (Vector2{200, 100}));
+    EXPECT_EQ(image->fillAmount(), 0.5f);
+    EXPECT_EQ(group->alpha(), 1);
+    EXPECT_EQ(log.errors().size(), 4u);
+    EXPECT_TRUE(log.Contains("RectTransform.SetAnchoredPosition: ignored a value that is not a number"));
 }
 
 TEST(CanvasScaler, ScaleFactorBlendsWidthAndHeightLogarithmically) {
