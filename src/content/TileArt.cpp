@@ -1,0 +1,256 @@
+#include "content/TileArt.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/TextureStore.h"
+
+namespace Tolm {
+
+namespace {
+
+constexpr float T = float(TILE_ART_PIXELS);
+constexpr float M = float(TILE_ART_MARGIN);
+constexpr int SUPERSAMPLE = 4;  // per axis: the facet and bevel edges need no other smoothing
+constexpr int ATLAS_COLUMNS = 5;
+constexpr int SLOT_COUNT = PLAYABLE_COLOUR_COUNT + 2;  // Gray, the colours, the suggestion mark
+constexpr int SUGGESTION_SLOT = SLOT_COUNT - 1;
+
+Color Mix(Color a, Color b, float t) {
+    t = Mathf::Clamp01(t);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+Color Lighten(Color c, float t) {
+    return Mix(c, {1, 1, 1, c.a}, t);
+}
+Color Darken(Color c, float t) {
+    return Mix(c, {0, 0, 0, c.a}, t);
+}
+// Brightness change by a signed amount: positive toward white, negative toward black.
+Color Shade(Color c, float amount) {
+    return amount >= 0 ? Lighten(c, amount) : Darken(c, -amount);
+}
+float SmoothStep(float e0, float e1, float x) {
+    const float t = Mathf::Clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+
+// Signed distance to a rounded square [lo, hi]² with corner radius r: negative inside.
+float RoundedBoxDistance(float u, float v, float lo, float hi, float r) {
+    const float c = (lo + hi) / 2;
+    const float half = (hi - lo) / 2 - r;
+    const float qx = std::fabs(u - c) - half;
+    const float qy = std::fabs(v - c) - half;
+    return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+// Unit outward direction of the rounded square's edge nearest to (u, v).
+Vector2 OutwardNormal(float u, float v, float lo, float hi, float r) {
+    const float e = 0.25f;
+    const float gx = RoundedBoxDistance(u + e, v, lo, hi, r) - RoundedBoxDistance(u - e, v, lo, hi, r);
+    const float gy = RoundedBoxDistance(u, v + e, lo, hi, r) - RoundedBoxDistance(u, v - e, lo, hi, r);
+    const float len = std::hypot(gx, gy);
+    return len > 0 ? Vector2{gx / len, gy / len} : Vector2{0, 0};
+}
+
+// Light from the top left, in texture space (v grows downward).
+constexpr Vector2 LIGHT{-0.6f, -0.8f};
+
+// Glossy bevelled tile: a lit rim, a gently graded face and a gloss over its upper half.
+Color PaintGlossy(Color base, float u, float v) {
+    const float lo = M, hi = T - M, radius = 9, bevel = 7.5f;
+    const float d = RoundedBoxDistance(u, v, lo, hi, radius);
+    if (d > 0) return Color::Clear();
+    const float depth = -d;
+    Color c;
+    if (depth < bevel) {
+        const Vector2 n = OutwardNormal(u, v, lo + bevel, hi - bevel, radius - 3);
+        const float lit = n.x * LIGHT.x + n.y * LIGHT.y;
+        c = Shade(base, lit > 0 ? 0.5f * lit : 0.42f * lit);
+    } else {
+        const float t = (v - lo - bevel) / (hi - lo - 2 * bevel);
+        c = Shade(base, 0.14f - 0.24f * t);
+    }
+    // The gloss: a soft ellipse across the top of the face.
+    const float ex = (u - T / 2) / 23.0f, ey = (v - 22.0f) / 12.5f;
+    const float r2 = ex * ex + ey * ey;
+    if (r2 < 1) c = Lighten(c, 0.34f * (1 - SmoothStep(0.55f, 1.0f, r2)) * (1 - 0.5f * std::max(0.0f, ey)));
+    if (depth < 1.25f) c = Darken(c, 0.45f);
+    return c;
+}
+
+// Flat rounded tile: one even colour, a darker lip along the bottom and a soft glow on top.
+Color PaintFlat(Color base, float u, float v) {
+    const float lo = M, hi = T - M, radius = 16, lip = 5;
+    const float d = RoundedBoxDistance(u, v, lo, hi, radius);
+    if (d > 0) return Color::Clear();
+    // The face is the same shape lifted by the lip; what it leaves uncovered is the lip.
+    const float face = RoundedBoxDistance(u, v + lip, lo, hi, radius);
+    if (face > 0) return Darken(base, 0.28f);
+    Color c = base;
+    const float glow = RoundedBoxDistance(u, v * 1.9f - 12.0f, lo + 9, hi - 9, 12);
+    c = Lighten(c, 0.26f * (1 - SmoothStep(-7.0f, 3.0f, glow)) * (1 - SmoothStep(10.0f, 40.0f, v)));
+    // A small pill of light near the top-left corner.
+    const float pill = RoundedBoxDistance(u - 4.0f, (v - 15.0f) * 2.6f + 15.0f, 11.0f, 23.0f, 6.0f);
+    if (pill < 0) c = Lighten(c, 0.6f * SmoothStep(0.0f, -3.0f, pill));
+    return c;
+}
+
+// Cut gem: a bright table in the middle, four facets falling away from the light, a sparkle.
+Color PaintGem(Color base, float u, float v) {
+    const float lo = M, hi = T - M, radius = 5, inset = 15;
+    const float d = RoundedBoxDistance(u, v, lo, hi, radius);
+    if (d > 0) return Color::Clear();
+    const float c0 = T / 2;
+    const float s = u - c0, t = v - c0;
+    const float tableHalf = (hi - lo) / 2 - inset;
+    Color c;
+    if (std::fabs(s) <= tableHalf && std::fabs(t) <= tableHalf) {
+        const float k = (s + t) / (4 * tableHalf);  // -0.5 top left ... 0.5 bottom right
+        c = Shade(Lighten(base, 0.12f), -0.5f * k);
+    } else if (std::fabs(t) >= std::fabs(s)) {
+        c = t < 0 ? Lighten(base, 0.5f) : Darken(base, 0.42f);
+    } else {
+        c = s < 0 ? Lighten(base, 0.2f) : Darken(base, 0.2f);
+    }
+    // Thin light lines where facets meet the table catch the eye as cut edges.
+    const float edge = std::fabs(std::max(std::fabs(s), std::fabs(t)) - tableHalf);
+    if (edge < 0.8f) c = Lighten(c, 0.3f);
+    const float sx = u - 27.0f, sy = v - 26.0f;
+    const float star =
+        std::min(std::fabs(sx) / 10.0f + std::fabs(sy) / 2.0f, std::fabs(sx) / 2.0f + std::fabs(sy) / 10.0f);
+    if (star < 1) c = Lighten(c, 0.9f * (1 - star));
+    if (-d < 1.25f) c = Darken(c, 0.5f);
+    return c;
+}
+
+Color PaintSuggestion(GridElementSettingVer version, float u, float v) {
+    const Color white{1, 1, 1, 1};
+    switch (version) {
+        case GridElementSettingVer::VER_1: {
+            const float d = RoundedBoxDistance(u, v, M + 2, T - M - 2, 9);
+            if (d > 0) return Color::Clear();
+            return -d < 4.5f ? white : white.WithAlpha(0.22f);
+        }
+        case GridElementSettingVer::VER_2: {
+            const float d = RoundedBoxDistance(u, v, M + 3, T - M - 3, 15);
+            if (d > 0) return Color::Clear();
+            return -d < 3.0f ? white.WithAlpha(0.9f) : white.WithAlpha(0.38f);
+        }
+        default: {
+            // A diamond outline: the gem set's mark is a cut stone's outline.
+            const float r = std::fabs(u - T / 2) + std::fabs(v - T / 2);
+            const float outer = T / 2 - M - 1;
+            if (r > outer) return Color::Clear();
+            return r > outer - 6 ? white : white.WithAlpha(0.25f);
+        }
+    }
+}
+
+Color PaintTile(GridElementSettingVer version, Color base, float u, float v) {
+    switch (version) {
+        case GridElementSettingVer::VER_1:
+            return PaintGlossy(base, u, v);
+        case GridElementSettingVer::VER_2:
+            return PaintFlat(base, u, v);
+        default:
+            return PaintGem(base, u, v);
+    }
+}
+
+std::string AtlasName(GridElementSettingVer version) {
+    return "tile_art_ver" + std::to_string(int(version) + 1);
+}
+
+Rect SlotRect(int slot) {
+    return {float(slot % ATLAS_COLUMNS) * T, float(slot / ATLAS_COLUMNS) * T, T, T};
+}
+
+uint8_t ToByte(float value) {
+    return uint8_t(std::lround(Mathf::Clamp01(value) * 255.0f));
+}
+
+int PaintAtlas(TextureStore& textures, GridElementSettingVer version) {
+    const int width = ATLAS_COLUMNS * TILE_ART_PIXELS;
+    const int height = (SLOT_COUNT + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * TILE_ART_PIXELS;
+    std::vector<uint32_t> rgba(size_t(width) * size_t(height), 0);
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+        const Rect area = SlotRect(slot);
+        const Color base = TileBaseColor(GridElementType(slot));
+        for (int py = 0; py < TILE_ART_PIXELS; ++py)
+            for (int px = 0; px < TILE_ART_PIXELS; ++px) {
+                // Averaged in premultiplied form so transparent samples do not darken the edge.
+                float r = 0, g = 0, b = 0, a = 0;
+                for (int sy = 0; sy < SUPERSAMPLE; ++sy)
+                    for (int sx = 0; sx < SUPERSAMPLE; ++sx) {
+                        const float u = px + (sx + 0.5f) / SUPERSAMPLE;
+                        const float v = py + (sy + 0.5f) / SUPERSAMPLE;
+                        const Color c = slot == SUGGESTION_SLOT ? PaintSuggestion(version, u, v)
+                                                                : PaintTile(version, base, u, v);
+                        r += c.r * c.a, g += c.g * c.a, b += c.b * c.a, a += c.a;
+                    }
+                const float n = SUPERSAMPLE * SUPERSAMPLE;
+                Color out = Color::Clear();
+                if (a > 0) out = {r / a, g / a, b / a, a / n};
+                const size_t index = size_t(area.y + py) * size_t(width) + size_t(area.x + px);
+                rgba[index] = uint32_t(ToByte(out.r)) | uint32_t(ToByte(out.g)) << 8 |
+                              uint32_t(ToByte(out.b)) << 16 | uint32_t(ToByte(out.a)) << 24;
+            }
+    }
+    return textures.Create(AtlasName(version), width, height, std::move(rgba));
+}
+
+SpritePtr SlotSprite(int texture, int slot) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->texture = texture;
+    sprite->pixelRect = SlotRect(slot);
+    sprite->pixelsPerUnit = T;
+    return sprite;
+}
+
+}  // namespace
+
+Color TileBaseColor(GridElementType type) {
+    switch (type) {
+        case GridElementType::Gray:
+            return Color::Rgb(138, 140, 148);
+        case GridElementType::Blue:
+            return Color::Rgb(52, 120, 232);
+        case GridElementType::Yellow:
+            return Color::Rgb(247, 196, 32);
+        case GridElementType::Red:
+            return Color::Rgb(228, 58, 58);
+        case GridElementType::Pink:
+            return Color::Rgb(238, 102, 178);
+        case GridElementType::Green:
+            return Color::Rgb(72, 186, 76);
+        case GridElementType::Cyan:
+            return Color::Rgb(34, 196, 218);
+        case GridElementType::Purple:
+            return Color::Rgb(146, 84, 218);
+        case GridElementType::Orange:
+            return Color::Rgb(248, 136, 34);
+    }
+    return Color::Rgb(138, 140, 148);
+}
+
+TileArtSet BuildTileArt(TextureStore& textures, GridElementSettingVer version) {
+    const std::string name = AtlasName(version);
+    int texture = -1;
+    for (int id = 0; id < textures.count() && texture < 0; ++id)
+        if (textures.NameOf(id) == name) texture = id;
+    if (texture < 0) texture = PaintAtlas(textures, version);
+
+    TileArtSet set;
+    set.texture = texture;
+    for (int slot = 0; slot <= PLAYABLE_COLOUR_COUNT; ++slot)
+        set.setting.elements.push_back({GridElementType(slot), SlotSprite(texture, slot)});
+    set.suggestionMark = SlotSprite(texture, SUGGESTION_SLOT);
+    return set;
+}
+
+}  // namespace Tolm
