@@ -19,6 +19,15 @@ namespace TweenDetail {
 
 using FromValue = std::variant<float, Vector2, Vector3, Color>;
 constexpr float INFINITE_DURATION = std::numeric_limits<float>::infinity();
+constexpr int MAX_SHAKE_SWINGS = 1000;
+
+// Times from callers: negative or not a number means none, so a bad value can neither hang a
+// tween nor write NaN into a transform.
+float Seconds(float value, std::string_view what) {
+    if (std::isfinite(value)) return value > 0 ? value : 0;
+    Logger::Log("Tween:", what, "is not a finite number of seconds; 0 is used");
+    return 0;
+}
 
 // One animation: settings, play state and the position on its own timeline. Subclasses say
 // what a position means for the values they write.
@@ -175,9 +184,13 @@ template <class T>
 class ValueTween : public TweenCore {
 public:
     ValueTween(TweenManager& m, std::function<T()> get, std::function<void(T)> set, T end, float duration)
-        : TweenCore(m), m_Get(std::move(get)), m_Set(std::move(set)), m_EndGiven(end), m_Duration(duration) {}
+        : TweenCore(m),
+          m_Get(std::move(get)),
+          m_Set(std::move(set)),
+          m_EndGiven(end),
+          m_Duration(Seconds(duration, "duration")) {}
 
-    float LoopDuration() const override { return std::max(m_Duration, 0.0f); }
+    float LoopDuration() const override { return m_Duration; }
     void Startup() override {
         if (!CanWrite()) return;
         m_Start = m_From ? *m_From : m_Get();
@@ -241,18 +254,19 @@ public:
                float randomness, bool fadeOut)
         : TweenCore(m),
           m_Object(o),
-          m_Duration(duration),
-          m_Strength(strength),
+          m_Duration(Seconds(duration, "duration")),
+          m_Strength(std::isfinite(strength) ? strength : 0),
           m_Vibrato(vibrato),
-          m_Randomness(Mathf::Clamp(randomness, 0, 180)),
+          m_Randomness(std::isfinite(randomness) ? Mathf::Clamp(randomness, 0, 180) : 0),
           m_FadeOut(fadeOut) {}
 
-    float LoopDuration() const override { return std::max(m_Duration, 0.0f); }
+    float LoopDuration() const override { return m_Duration; }
     void Startup() override {
         if (!CanWrite()) return;
         m_Start = m_Object->localRotationZ();
         Random& random = manager->engine().random();
-        int swings = std::max(1, int(std::lround(m_Duration * std::max(m_Vibrato, 0.0f))));
+        const float wanted = m_Duration * m_Vibrato;
+        const int swings = wanted > 1 ? int(std::lround(std::min(wanted, float(MAX_SHAKE_SWINGS)))) : 1;
         m_Peaks.assign(1, 0.0f);
         float sign = random.value() < 0.5f ? -1.0f : 1.0f;
         for (int i = 0; i < swings; ++i) {
@@ -438,6 +452,7 @@ private:
 // The manager's part of a frame for one tween: delay, start, position, callbacks.
 void Step(TweenCore& t, float dt) {
     if (t.killed || !t.playing) return;
+    if (!(dt > 0) || !std::isfinite(dt)) dt = 0;
     if (!t.TargetsAlive()) {
         t.MarkKilled();
         return;
@@ -450,7 +465,7 @@ void Step(TweenCore& t, float dt) {
         if (t.killed) return;
     }
     const float full = t.FullDuration();
-    float next = t.position + std::max(dt, 0.0f);
+    float next = t.position + dt;
     // Summed frame times fall a hair short of round durations: 18 frames of 1/60 s end 0.3 s.
     const bool done = next >= full - 1e-5f * std::max(1.0f, full);
     if (done) next = full;
@@ -531,7 +546,7 @@ Self& TweenOps<Self>::SetDelay(float seconds) {
         if (c->inSequence)
             Logger::Log("Tween: the delay of a tween already in a sequence is ignored");
         else
-            c->delay = std::max(seconds, 0.0f);
+            c->delay = TweenDetail::Seconds(seconds, "delay");
     }
     return self();
 }
@@ -728,17 +743,18 @@ SequenceHandle& SequenceHandle::Join(const TweenHandle& tween) {
 
 SequenceHandle& SequenceHandle::Insert(float atTime, const TweenHandle& tween) {
     if (SequenceCore* s = OpenSequence(m_Core))
-        if (auto t = Adoptable(*s, tween.m_Core)) s->AddTween(std::max(atTime, 0.0f), std::move(t));
+        if (auto t = Adoptable(*s, tween.m_Core))
+            s->AddTween(TweenDetail::Seconds(atTime, "insert time"), std::move(t));
     return *this;
 }
 
 SequenceHandle& SequenceHandle::AppendInterval(float seconds) {
-    if (SequenceCore* s = OpenSequence(m_Core)) s->AddInterval(std::max(seconds, 0.0f));
+    if (SequenceCore* s = OpenSequence(m_Core)) s->AddInterval(TweenDetail::Seconds(seconds, "interval"));
     return *this;
 }
 
 SequenceHandle& SequenceHandle::PrependInterval(float seconds) {
-    if (SequenceCore* s = OpenSequence(m_Core)) s->Prepend(std::max(seconds, 0.0f));
+    if (SequenceCore* s = OpenSequence(m_Core)) s->Prepend(TweenDetail::Seconds(seconds, "interval"));
     return *this;
 }
 
@@ -748,7 +764,8 @@ SequenceHandle& SequenceHandle::AppendCallback(std::function<void()> callback) {
 }
 
 SequenceHandle& SequenceHandle::InsertCallback(float atTime, std::function<void()> callback) {
-    if (SequenceCore* s = OpenSequence(m_Core)) s->AddCallback(std::max(atTime, 0.0f), std::move(callback));
+    if (SequenceCore* s = OpenSequence(m_Core))
+        s->AddCallback(TweenDetail::Seconds(atTime, "callback time"), std::move(callback));
     return *this;
 }
 

@@ -102,14 +102,16 @@ TEST_F(TweenTest, DefaultEaseIsOutQuadAndTheEndIsExact) {
 TEST_F(TweenTest, FrameTimesSummingToTheDurationCompleteIt) {
     GameObject* box = Object();
     bool done = false;
-    Tweens::Scale(box, 2, 0.3f).OnComplete([&] { done = true; });
-    Step(18);  // 18 frames of 1/60 s add up to a hair under 0.3 in floats
+    Tweens::Scale(box, 2, 1).OnComplete([&] { done = true; });
+    Step(60);  // sixty float frame times of 1/60 s add up to a hair under 1
     EXPECT_TRUE(done);
     EXPECT_EQ(box->localScale(), Vector3(2, 2, 2));
 }
 
-TEST_F(TweenTest, DurationNotAboveZeroCompletesOnTheFirstUpdate) {
-    for (float duration : {0.0f, -1.0f}) {
+TEST_F(TweenTest, DurationThatIsNotAPositiveNumberCompletesOnTheFirstUpdate) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float duration : {0.0f, -1.0f, nan, inf}) {
         GameObject* box = Object();
         int completions = 0;
         Tweens::LocalMove(box, {3, 4, 0}, duration).OnComplete([&] { ++completions; });
@@ -121,6 +123,19 @@ TEST_F(TweenTest, DurationNotAboveZeroCompletesOnTheFirstUpdate) {
         EXPECT_EQ(completions, 1) << duration;
         tweens().KillAll();
     }
+}
+
+TEST_F(TweenTest, BadFrameTimesAndShakeSettingsNeitherHangNorWriteNaN) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    GameObject* box = Object();
+    GameObject* shaken = Object("shaken");
+    Tweens::LocalMoveX(box, 1, 1).SetEase(Ease::Linear);
+    Tweens::ShakeRotation(shaken, 1, nan, 1e9f, nan);
+    tweens().Update(0.25f, 0.25f);
+    tweens().Update(nan, nan);
+    tweens().Update(-5, -5);
+    EXPECT_NEAR(X(box), 0.25f, EPS);
+    EXPECT_EQ(shaken->localRotationZ(), 0.0f);
 }
 
 TEST_F(TweenTest, DelayedTweenCapturesItsStartValueWhenTheDelayEnds) {
