@@ -168,6 +168,7 @@ void SdlWindowPlatform::UpdateFocus(Engine& engine) {
 bool SdlWindowPlatform::HandleEvent(const SDL_Event& event, Engine& engine) {
     switch (event.type) {
         case SDL_QUIT:
+        case SDL_APP_TERMINATING:
             return true;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
