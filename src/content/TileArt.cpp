@@ -15,7 +15,7 @@ namespace {
 
 constexpr float T = float(TILE_ART_PIXELS);
 constexpr float M = float(TILE_ART_MARGIN);
-constexpr int SUPERSAMPLE = 4;  // per axis: the facet and bevel edges need no other smoothing
+constexpr int SUPERSAMPLE = 3;  // per axis, on edge pixels only
 constexpr int ATLAS_COLUMNS = 5;
 constexpr int SLOT_COUNT = PLAYABLE_COLOUR_COUNT + 2;  // Gray, the colours, the suggestion mark
 constexpr int SUGGESTION_SLOT = SLOT_COUNT - 1;
@@ -45,7 +45,8 @@ float RoundedBoxDistance(float u, float v, float lo, float hi, float r) {
     const float half = (hi - lo) / 2 - r;
     const float qx = std::fabs(u - c) - half;
     const float qy = std::fabs(v - c) - half;
-    return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
 // Unit outward direction of the rounded square's edge nearest to (u, v).
@@ -53,7 +54,7 @@ Vector2 OutwardNormal(float u, float v, float lo, float hi, float r) {
     const float e = 0.25f;
     const float gx = RoundedBoxDistance(u + e, v, lo, hi, r) - RoundedBoxDistance(u - e, v, lo, hi, r);
     const float gy = RoundedBoxDistance(u, v + e, lo, hi, r) - RoundedBoxDistance(u, v - e, lo, hi, r);
-    const float len = std::hypot(gx, gy);
+    const float len = std::sqrt(gx * gx + gy * gy);
     return len > 0 ? Vector2{gx / len, gy / len} : Vector2{0, 0};
 }
 
@@ -174,33 +175,61 @@ uint8_t ToByte(float value) {
     return uint8_t(std::lround(Mathf::Clamp01(value) * 255.0f));
 }
 
+struct Premultiplied {
+    float r = 0, g = 0, b = 0, a = 0;
+    void Add(Color c, float weight) {
+        r += c.r * c.a * weight, g += c.g * c.a * weight, b += c.b * c.a * weight, a += c.a * weight;
+    }
+};
+
+uint32_t Pack(const Premultiplied& p) {
+    if (p.a <= 0) return 0;
+    return uint32_t(ToByte(p.r / p.a)) | uint32_t(ToByte(p.g / p.a)) << 8 |
+           uint32_t(ToByte(p.b / p.a)) << 16 | uint32_t(ToByte(p.a)) << 24;
+}
+
+bool Close(Color a, Color b) {
+    const float e = 4.0f / 255.0f;  // smooth gradients change by about 1 step per pixel
+    return std::fabs(a.r - b.r) < e && std::fabs(a.g - b.g) < e && std::fabs(a.b - b.b) < e &&
+           std::fabs(a.a - b.a) < e;
+}
+
+void PaintSlot(std::vector<uint32_t>& rgba, int atlasWidth, int slot, GridElementSettingVer version) {
+    const Rect area = SlotRect(slot);
+    const Color base = TileBaseColor(GridElementType(slot));
+    auto paint = [&](float u, float v) {
+        return slot == SUGGESTION_SLOT ? PaintSuggestion(version, u, v) : PaintTile(version, base, u, v);
+    };
+    // The pixel corners first: where all four agree the pixel is flat and needs no more samples,
+    // which leaves the supersampling to the edges.
+    const int n = TILE_ART_PIXELS + 1;
+    std::vector<Color> corners(size_t(n) * size_t(n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) corners[size_t(y) * n + x] = paint(float(x), float(y));
+    for (int py = 0; py < TILE_ART_PIXELS; ++py)
+        for (int px = 0; px < TILE_ART_PIXELS; ++px) {
+            const Color c00 = corners[size_t(py) * n + px], c10 = corners[size_t(py) * n + px + 1];
+            const Color c01 = corners[size_t(py + 1) * n + px], c11 = corners[size_t(py + 1) * n + px + 1];
+            // Averaged in premultiplied form so transparent samples do not darken the edge.
+            Premultiplied sum;
+            if (Close(c00, c10) && Close(c00, c01) && Close(c00, c11)) {
+                for (const Color& c : {c00, c10, c01, c11}) sum.Add(c, 0.25f);
+            } else {
+                const float weight = 1.0f / (SUPERSAMPLE * SUPERSAMPLE);
+                for (int sy = 0; sy < SUPERSAMPLE; ++sy)
+                    for (int sx = 0; sx < SUPERSAMPLE; ++sx)
+                        sum.Add(paint(px + (sx + 0.5f) / SUPERSAMPLE, py + (sy + 0.5f) / SUPERSAMPLE),
+                                weight);
+            }
+            rgba[size_t(area.y + py) * size_t(atlasWidth) + size_t(area.x + px)] = Pack(sum);
+        }
+}
+
 int PaintAtlas(TextureStore& textures, GridElementSettingVer version) {
     const int width = ATLAS_COLUMNS * TILE_ART_PIXELS;
     const int height = (SLOT_COUNT + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * TILE_ART_PIXELS;
     std::vector<uint32_t> rgba(size_t(width) * size_t(height), 0);
-    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
-        const Rect area = SlotRect(slot);
-        const Color base = TileBaseColor(GridElementType(slot));
-        for (int py = 0; py < TILE_ART_PIXELS; ++py)
-            for (int px = 0; px < TILE_ART_PIXELS; ++px) {
-                // Averaged in premultiplied form so transparent samples do not darken the edge.
-                float r = 0, g = 0, b = 0, a = 0;
-                for (int sy = 0; sy < SUPERSAMPLE; ++sy)
-                    for (int sx = 0; sx < SUPERSAMPLE; ++sx) {
-                        const float u = px + (sx + 0.5f) / SUPERSAMPLE;
-                        const float v = py + (sy + 0.5f) / SUPERSAMPLE;
-                        const Color c = slot == SUGGESTION_SLOT ? PaintSuggestion(version, u, v)
-                                                                : PaintTile(version, base, u, v);
-                        r += c.r * c.a, g += c.g * c.a, b += c.b * c.a, a += c.a;
-                    }
-                const float n = SUPERSAMPLE * SUPERSAMPLE;
-                Color out = Color::Clear();
-                if (a > 0) out = {r / a, g / a, b / a, a / n};
-                const size_t index = size_t(area.y + py) * size_t(width) + size_t(area.x + px);
-                rgba[index] = uint32_t(ToByte(out.r)) | uint32_t(ToByte(out.g)) << 8 |
-                              uint32_t(ToByte(out.b)) << 16 | uint32_t(ToByte(out.a)) << 24;
-            }
-    }
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) PaintSlot(rgba, width, slot, version);
     return textures.Create(AtlasName(version), width, height, std::move(rgba));
 }
 
