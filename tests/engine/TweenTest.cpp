@@ -433,22 +433,27 @@ TEST_F(SequenceTest, RestartLoopsRewindChildrenAndRunCallbacksEachLoop) {
     GameObject* hand = Object("hand");
     int callbacks = 0, completions = 0;
     SequenceHandle s = Tweens::CreateSequence();
-    s.Append(Tweens::Scale(hand, 0.5f, 0.5f).SetEase(Ease::Linear))
+    s.AppendInterval(0.5f)
+        .Append(Tweens::Scale(hand, 0.5f, 0.5f).SetEase(Ease::Linear))
         .Append(Tweens::LocalMoveX(hand, 4, 1).SetEase(Ease::Linear))
-        .Append(Tweens::Scale(hand, 1, 0.5f).SetEase(Ease::Linear))
+        .Append(Tweens::Scale(hand, 1.5f, 0.5f).SetEase(Ease::Linear))
         .AppendCallback([&] { ++callbacks; })
         .SetLoops(2)
         .OnComplete([&] { ++completions; });
-    Advance(2);
+    Advance(2.5f);
     EXPECT_EQ(callbacks, 1);
-    Advance(0.25f);  // second loop: back from the start values
-    EXPECT_NEAR(hand->localScale().x, 0.75f, EPS);
+    // Second loop, still in the opening interval: every value is back at its first start,
+    // including the scale that two tweens of the loop animate.
+    Advance(0.25f);
+    EXPECT_NEAR(hand->localScale().x, 1, EPS);
     EXPECT_EQ(X(hand), 0.0f);
+    Advance(0.5f);
+    EXPECT_NEAR(hand->localScale().x, 0.75f, EPS);
     Advance(1.75f);
     EXPECT_EQ(callbacks, 2);
     EXPECT_EQ(completions, 1);
     EXPECT_NEAR(X(hand), 4, EPS);
-    EXPECT_NEAR(hand->localScale().x, 1, EPS);
+    EXPECT_NEAR(hand->localScale().x, 1.5f, EPS);
 }
 
 TEST_F(SequenceTest, EndlessSequenceKilledByIdStaysWhereItIs) {
