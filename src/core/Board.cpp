@@ -246,6 +246,9 @@ void Board::CheckElementsCanBreak(std::span<GridElement* const> checkingElements
 }
 
 void Board::ConfigureTypeCountCollection() {
+    // Rebuilt whole, so a colour outside 1 … N (Gray) keeps no count from an earlier board. The map
+    // object stays the same: the spawner holds on to it.
+    m_TypeCountDictionary.clear();
     const int typeCount = BlockTypeCount();
     for (int type = 1; type <= typeCount; ++type) m_TypeCountDictionary[GridElementType(type)] = 0;
     if (!isInitialized()) return;

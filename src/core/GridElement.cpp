@@ -97,7 +97,7 @@ void GridElement::Unhighlight() {
     } else if (m_State == GridElementState::FILLED_HIGHLIGHT) {
         SetForegroundSprite(typeData ? typeData->icon : nullptr);
     }
-    m_ForegroundRenderer->SetColor(m_WhiteColor);
+    if (m_ForegroundRenderer->color() != m_WhiteColor) m_ForegroundRenderer->SetColor(m_WhiteColor);
     m_State = GridElementState::NORMAL;
 }
 
