@@ -212,8 +212,12 @@ TEST(TolmWindow, RunsUnderXvfbAndQuitsCleanlyOnSigterm) {
     const std::string tolm = ShellQuote(TOLM_BINARY) + " --data-dir " + ShellQuote(data.path()) +
                              " --assets " + ShellQuote(SourcePath("assets"));
     const std::string inner = tolm + " & pid=$!; sleep 2; kill -TERM $pid; wait $pid";
-    auto run =
-        RunShell("SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " + ShellQuote(inner));
+    // The X and D-Bus client libraries keep a few allocations to the end; leaks of our own code
+    // are the headless runs' to find.
+    auto run = RunShell(
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_AUDIODRIVER=dummy "
+        "xvfb-run -a -s '-screen 0 1280x1024x24' sh -c " +
+        ShellQuote(inner));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(data.path() + "/prefs.json")) << "the close path saves the preferences";
 }
