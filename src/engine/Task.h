@@ -93,6 +93,8 @@ struct WaitAwaiter {
 WaitAwaiter NextFrame();
 WaitAwaiter WaitSeconds(float seconds);      // game time, scaled
 WaitAwaiter WaitRealSeconds(float seconds);  // real time, unscaled
+// g++ 12 destroys temporaries of a co_await expression twice: a predicate whose captures own
+// something (a shared_ptr, a string) must be bound to a named awaiter before co_await.
 WaitAwaiter WaitUntil(std::function<bool()> predicate);
 WaitAwaiter WaitWhile(std::function<bool()> predicate);
 WaitAwaiter WaitFor(TaskHandle task);
