@@ -9,6 +9,10 @@
 #include "engine/Engine.h"
 #include "engine/Render.h"
 #include "engine/TextureStore.h"
+#include "core/Board.h"
+#include "core/GridElement.h"
+#include "flow/GameManager.h"
+#include "supply/BlockSetting.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/standins/StandIns.h"
 #include "support/EngineFixture.h"
@@ -51,46 +55,45 @@ TEST_F(ScenesTest, BootLoadsGlobalThenGamePlayAndMakesItActive) {
     EXPECT_FLOAT_EQ(Camera::main()->orthographicSize(), CAMERA_HALF_HEIGHT);
 }
 
-// Sprites and the canvas share one list sorted by draw order; the board is ten 0.9-unit cells.
-TEST_F(ScenesTest, GamePlayDrawsTheBoardThenOverlappingTilesThenTheHeader) {
+// The controller builds the board over ten frames and reaches play; the panel sits where the
+// controller put it, cells draw above it and the header shows both scores.
+TEST_F(ScenesTest, GamePlayStartsUpToPlayWithTheBoardAndScores) {
     Boot();
+    GameManager* game = GameManager::Instance();
+    for (int i = 0; i < 200 && game->state() != GameState::Playing; ++i) platform.Step(*engine);
+    ASSERT_EQ(game->state(), GameState::Playing);
+    Board* board = game->board();
+    ASSERT_TRUE(board->isInitialized());
+    EXPECT_FLOAT_EQ(board->gameObject().localPosition().y, 1.48f) << "9:16 with the banner at the bottom";
+
+    const GridElementTypeData red = game->gridElementTypeSetting().GetDataByType(GridElementType::Red);
+    board->GetElement(0, 0)->FillDataAndUpdateDisplay(red);
     DrawList list;
     engine->BuildDrawList(list);
-    ASSERT_FALSE(list.items.empty());
     const float pixelsPerUnit = list.height / (2 * CAMERA_HALF_HEIGHT);
+    auto named = [&](const DrawItem& item, const char* prefix) {
+        return item.texture >= 0 && engine->textures().NameOf(item.texture).starts_with(prefix);
+    };
+    auto panel = std::find_if(list.items.begin(), list.items.end(),
+                              [&](const DrawItem& item) { return named(item, "board_background"); });
+    ASSERT_NE(panel, list.items.end());
+    const float width = panel->corners[1].x - panel->corners[0].x;
+    EXPECT_GT(width, 10 * pixelsPerUnit);
+    EXPECT_LT(width, 10.6f * pixelsPerUnit) << "the panel's margin is small";
+    const float centreY = (panel->corners[0].y + panel->corners[2].y) / 2;
+    EXPECT_NEAR(centreY, list.height / 2.0f - 1.48f * pixelsPerUnit, 1.0f);
 
-    auto board = std::find_if(list.items.begin(), list.items.end(), [&](const DrawItem& item) {
-        return item.texture >= 0 && engine->textures().NameOf(item.texture).starts_with("board_background");
-    });
-    ASSERT_NE(board, list.items.end());
-    const float width = board->corners[1].x - board->corners[0].x;
-    const float cellsWidth = 10 * CELL_SIZE * pixelsPerUnit;
-    EXPECT_GT(width, cellsWidth);
-    EXPECT_LT(width, cellsWidth * 1.1f) << "the panel's margin is small";
-    const float centreY = (board->corners[0].y + board->corners[2].y) / 2;
-    EXPECT_NEAR(centreY, list.height / 2.0f - BOARD_CENTER_Y * pixelsPerUnit, 1.0f);
+    auto tile =
+        std::find_if(panel, list.items.end(), [&](const DrawItem& item) { return item.uv.width < 1; });
+    ASSERT_NE(tile, list.items.end()) << "the filled cell draws its tile from the art set's atlas";
+    const float tileLeft = tile->corners[0].x;
+    EXPECT_NEAR(tileLeft, panel->corners[0].x + (width - 10 * pixelsPerUnit) / 2, 0.1f * pixelsPerUnit)
+        << "cell (0, 0) is the bottom-left cell";
 
-    std::vector<size_t> tiles;
-    size_t firstText = list.items.size();
-    for (size_t i = 0; i < list.items.size(); ++i) {
-        const DrawItem& item = list.items[i];
-        if (item.texture >= 0 && engine->textures().NameOf(item.texture).starts_with("tile_"))
-            tiles.push_back(i);
-        if (item.kind == DrawItem::Kind::Text && firstText == list.items.size()) firstText = i;
-    }
-    ASSERT_EQ(tiles.size(), 4u);
-    EXPECT_GT(tiles.front(), size_t(board - list.items.begin()));
-    EXPECT_LT(tiles.back(), firstText);
-    // Order 10, 11, 11, 12: the two 11s keep their creation order, the red tile (12) is on top.
-    const DrawItem& top = list.items[tiles.back()];
-    EXPECT_GT(top.color.r, top.color.g) << "the red tile draws last";
-    const DrawItem& rotated = list.items[tiles.back()];
-    EXPECT_NE(rotated.corners[0].y, rotated.corners[1].y) << "rotation reaches the quad";
-
-    bool title = false;
+    int scoreTexts = 0;
     for (const DrawItem& item : list.items)
-        title = title || (item.kind == DrawItem::Kind::Text && item.text == "Tolm");
-    EXPECT_TRUE(title);
+        scoreTexts += item.kind == DrawItem::Kind::Text && item.text == "0";
+    EXPECT_EQ(scoreTexts, 2) << "score and high score";
 }
 
 }  // namespace
