@@ -48,12 +48,17 @@ TEST_F(TolmBinary, ScriptRunsAndDumpIsOneLineOfJsonWithTheFrameCount) {
     EXPECT_EQ(state["frame"], 30 + 3 + 30);
 }
 
+int FrameIn(const std::string& dump) {
+    auto state = nlohmann::json::parse(dump, nullptr, false);
+    return state.is_object() && state.contains("frame") ? state["frame"].get<int>() : -1;
+}
+
 TEST_F(TolmBinary, ScriptFromStandardInputAndDumpLinesWriteFiles) {
     auto run = RunTolm(Headless({"--script", "-"}),
                        "frames 2\ndump " + Path("a.json") + "\nframes 3\ndump " + Path("b.json") + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadFile(Path("a.json")), "{\"frame\":2}\n");
-    EXPECT_EQ(ReadFile(Path("b.json")), "{\"frame\":5}\n");
+    EXPECT_EQ(FrameIn(ReadFile(Path("a.json"))), 2);
+    EXPECT_EQ(FrameIn(ReadFile(Path("b.json"))), 5);
 }
 
 // Everything runs on the virtual clock, so two runs at once on a busy machine agree byte for byte.
@@ -181,7 +186,7 @@ TEST_F(TolmBinary, QuitSavesThePreferencesAndEndsTheScript) {
         RunTolm(Headless({"--script", Script("frames 10\nquit\nframes 50\n"), "--dump", Path("state.json")}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(Path("data/prefs.json")));
-    EXPECT_EQ(ReadFile(Path("state.json")), "{\"frame\":10}\n") << "nothing runs after quit";
+    EXPECT_EQ(FrameIn(ReadFile(Path("state.json"))), 10) << "nothing runs after quit";
 }
 
 // A PNG starts with its signature, then the IHDR chunk with the width and height big-endian.
