@@ -8,6 +8,7 @@
 #include "engine/Render.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
+#include "flow/GameManager.h"
 #include "services/Consts.h"
 #include "services/GlobalData.h"
 #include "services/PrefsUtils.h"
@@ -27,8 +28,9 @@ constexpr float MIN_HAND_MOVING_SPEED = 500.0f;
 constexpr float ARRIVAL_SQR_DISTANCE = 0.05f;
 constexpr Color DISABLED_TINT{0.6f, 0.6f, 0.6f, 1};
 
+// Without a game controller (a piece on its own) there is no tutorial.
 bool IsOnTutorialMode() {
-    return false;
+    return GameManager::s_InstanceExists() && GameManager::Instance()->isOnTutorialMode();
 }
 
 float SqrDistance(Vector3 a, Vector3 b) {
