@@ -224,11 +224,6 @@ private:
     std::vector<std::pair<int, std::vector<GridElement*>>> m_Placements;
 };
 
-BoardSet& Set() {
-    static BoardSet set;
-    return set;
-}
-
 // The placement loop's lists: fields reused across hovers.
 struct HoverLists {
     HoverLists() {
@@ -274,7 +269,7 @@ void ReportAllocations(benchmark::State& state, long allocations) {
 }
 
 void BM_DropEvaluation(benchmark::State& state) {
-    BoardSet& set = Set();
+    BoardSet set;  // one engine at a time: each benchmark builds and drops its own
     const GridElementTypeData colour = set.PieceColour();
     HoverLists lists;
     size_t i = 0, lines = 0;
@@ -289,12 +284,11 @@ void BM_DropEvaluation(benchmark::State& state) {
     t_CountAllocations = false;
     ReportAllocations(state, t_Allocations);
     state.counters["lines/iter"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
-    for (int b = 0; b < BOARD_COUNT; ++b) set.board(b).UnhighlightAllElements();
 }
 BENCHMARK(BM_DropEvaluation)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_HandleBreakingElements(benchmark::State& state) {
-    BoardSet& set = Set();
+    BoardSet set;
     size_t i = 0;
     int lines = 0;
     t_Allocations = 0;
@@ -309,7 +303,7 @@ void BM_HandleBreakingElements(benchmark::State& state) {
 BENCHMARK(BM_HandleBreakingElements)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_CheckElementsCanBreak(benchmark::State& state) {
-    BoardSet& set = Set();
+    BoardSet set;
     // The searches' fixed array of ten cells and a count.
     std::vector<std::pair<int, std::pair<std::array<GridElement*, 10>, int>>> arrays;
     for (const auto& [b, cells] : set.placements()) {
@@ -332,7 +326,7 @@ void BM_CheckElementsCanBreak(benchmark::State& state) {
 BENCHMARK(BM_CheckElementsCanBreak)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_CheckIfAvailableForBlock(benchmark::State& state) {
-    BoardSet& set = Set();
+    BoardSet set;
     size_t i = 0;
     t_Allocations = 0;
     t_CountAllocations = true;
@@ -349,7 +343,7 @@ BENCHMARK(BM_CheckIfAvailableForBlock)->Repetitions(9)->ReportAggregatesOnly(tru
 
 // The slowest case: a piece that fits nowhere makes the test scan every anchor.
 void BM_CheckIfAvailableForBlock_NoFit(benchmark::State& state) {
-    BoardSet& set = Set();
+    BoardSet set;
     std::vector<std::pair<int, const Shape*>> misses;
     for (int b = 0; b < BOARD_COUNT; ++b)
         for (const Shape& shape : Shapes())
@@ -368,7 +362,7 @@ void BM_CheckIfAvailableForBlock_NoFit(benchmark::State& state) {
 BENCHMARK(BM_CheckIfAvailableForBlock_NoFit)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_CheckIfAvailableOnlyOneSlotForBlock(benchmark::State& state) {
-    BoardSet& set = Set();
+    BoardSet set;
     std::vector<GridElement*> cells;
     cells.reserve(16);
     size_t i = 0;
