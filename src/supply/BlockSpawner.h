@@ -1,9 +1,112 @@
 // The tray of three pieces below the board; deals them by the spawn rule of the turn.
 #pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/Board.h"
+#include "core/GridTypes.h"
+#include "engine/Handle.h"
+#include "engine/Math.h"
+#include "engine/Pool.h"
+#include "engine/Task.h"
+#include "supply/BestFit.h"
+#include "supply/BlockSetting.h"
+#include "supply/SpawnRules.h"
 #include "ui/BaseBehaviour.h"
 
 namespace Tolm {
 
-class BlockSpawner final : public BaseBehaviour {};
+class Block;
+class GameObject;
+class GridElement;
+
+class BlockSpawner final : public BaseBehaviour {
+public:
+    static constexpr int SLOT_COUNT = 3;
+
+    // What an editor sets on the spawner.
+    struct References {
+        GameObject* blockContainer = nullptr;        // parent of every piece
+        std::vector<GameObject*> spawningPositions;  // left, middle, right; same parent as the container
+        NewBlockSetting newBlockSetting;             // the shape catalogue
+        Board* board = nullptr;                      // null: the game controller's board
+    };
+    void Configure(References references);
+    // The active colour setting; by default the game controller's. Tests hand in their own.
+    void SetPalette(Board::Palette palette);
+
+    int32_t spawnedCount() const { return m_SpawnedCount; }
+    void SetSpawnedCount(int32_t count) { m_SpawnedCount = count; }
+    const std::vector<GridElement*>& suggestedElements() const { return m_SuggestedElements; }
+    const std::array<GameObject*, SLOT_COUNT>& spawningPositions() const { return m_SpawningPositions; }
+    const NewBlockSetting& newBlockSetting() const { return m_NewBlockSetting; }
+    std::vector<BlockSpawnData>& blockSpawnDatas() { return m_BlockSpawnDatas; }
+    const std::optional<SpawnByTurnRule>& currentSpawnRule() const { return m_CurrentSpawnRule; }
+
+    // Its first step runs at once (empty tray, turn 0, shape records), so the caller may deal
+    // right away; the callback follows one frame later.
+    void Initialize(std::function<void()> onDone = {});
+    // One record per catalogue shape; reads the fit list, so the spawn data is parsed first.
+    void ConfigureSpawnDatas();
+    BlockSpawnData* GetSpawnDataById(int id);
+
+    Block* GetBlock(int index) const;
+    // Empties the slot; the caller places the piece and returns it to the pool.
+    void RemoveBlock(int index);
+    bool AnyBlockLeft() const;
+
+    // A full tray for the next turn. Deal only into an empty tray: a piece still in a slot
+    // would be replaced without going back to the pool.
+    void SpawnAllNewBlocks();
+    // The piece for one slot, not stored in the slot.
+    Block* SpawnRandomBlock(int blockIndex, bool shouldSpawnFit);
+    Block* SpawnBlockNew(const ObjectTemplate& pieceTemplate, int id, GridElementType type, BlockAngle angle);
+    GridElementType GetRandomBlockType();
+
+    // The pieces slide into their slots at tray size.
+    void ShowBlocks();
+    void Reset();
+    void HandleLose();
+    void HandleSeletedBlock();
+    Vector2 GetTutorialBlockWorldPosition() const;
+
+    void UpdateCurrentSpawnRule();
+
+    bool FindBlockForBestMatching(int& bestFitBlockId, BlockAngle& bestFitBlockAngle, int& outCoordX,
+                                  int& outCoordY, int& breakingLines);
+    // Refreshes suggestedElements: the cells of the tray's best line-clearing placement when it
+    // clears at least the stored number of lines; the game controller marks them.
+    void CheckAndHighlightSuggestions();
+
+    // Start-up and new games: the first tray of a game (turn 1, no best-fit piece, not shown).
+    void LoadSavedBlocks();
+
+protected:
+    void ReleaseReferences() override;
+
+private:
+    Task DoInitialize(std::function<void()> onDone);
+    Board* board() const;
+    int BlockTypeCount() const;
+    GridElementTypeData DataByType(GridElementType type) const;
+    Block* Deal(BlockSpawnData& record, GridElementType type, BlockAngle angle);
+    void PutInSlot(int index, Block* block);
+
+    GameObject* m_BlockContainer = nullptr;  // child of the spawner's object, lives as long as it
+    std::array<GameObject*, SLOT_COUNT> m_SpawningPositions{};
+    NewBlockSetting m_NewBlockSetting;
+    std::array<Handle<Block>, SLOT_COUNT> m_Blocks{};
+    std::vector<BlockSpawnData> m_BlockSpawnDatas;
+    std::optional<SpawnByTurnRule> m_CurrentSpawnRule;  // none until the first rule applies
+    std::vector<GridElement*> m_SuggestedElements;
+    int32_t m_SpawnedCount = 0;
+    // The best-fit search's shapes as bit rows, built with the records and reused by every search.
+    FitFootprints m_FitFootprints;
+    Board* m_Board = nullptr;  // the board of the same scene
+    Board::Palette m_Palette;
+};
 
 }  // namespace Tolm
