@@ -6,11 +6,17 @@
 #include "core/GridElement.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
+#include "engine/EventSystem.h"
+#include "engine/Logger.h"
+#include "engine/Physics.h"
 #include "engine/Pool.h"
 #include "engine/Render.h"
 #include "engine/Ui.h"
 #include "flow/GameManager.h"
+#include "pieces/PlayerInput.h"
+#include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
+#include "ui/GameDisplay.h"
 
 namespace Tolm {
 
@@ -103,10 +109,97 @@ ScoreController* AddHeader(Engine& engine) {
     return score;
 }
 
-BlockSpawner* AddTray(Engine& engine) {
+// Tray slots sit 3.4 units apart; each has a tagged touch area a little larger than a piece.
+constexpr float SLOT_SPACING = 3.4f;
+constexpr Vector2 SELECTION_AREA_SIZE{3.4f, 3.6f};
+
+BlockSpawner* AddTray(Engine& engine, Board* board, NewBlockSetting catalogue) {
     GameObject* object = engine.CreateObject("BlockSpawner");
     object->SetLocalPosition({0, -7.2f, 0});
-    return object->AddComponent<BlockSpawner>();
+    BlockSpawner::References refs;
+    refs.blockContainer = engine.CreateObject("Blocks", object);
+    refs.newBlockSetting = std::move(catalogue);
+    refs.board = board;
+    static constexpr const char* AREA_TAGS[] = {"Selection Area 1", "Selection Area 2", "Selection Area 3"};
+    for (int slot = 0; slot < BlockSpawner::SLOT_COUNT; ++slot) {
+        const float x = (slot - 1) * SLOT_SPACING;
+        GameObject* position = engine.CreateObject("SpawningPosition" + std::to_string(slot + 1), object);
+        position->SetLocalPosition({x, 0, 0});
+        refs.spawningPositions.push_back(position);
+        GameObject* area = engine.CreateObject("SelectionArea" + std::to_string(slot + 1), object);
+        area->SetTag(AREA_TAGS[slot]);
+        area->SetLocalPosition({x, 0, 0});
+        area->AddComponent<BoxCollider2D>()->SetSize(SELECTION_AREA_SIZE);
+    }
+    auto* spawner = object->AddComponent<BlockSpawner>();
+    spawner->Configure(std::move(refs));
+    return spawner;
+}
+
+// Transition fade, waiting line and game-over panel above everything else.
+GameDisplay* AddDisplay(Engine& engine) {
+    GameObject* canvasObject = engine.CreateObject("DisplayCanvas");
+    auto* canvas = canvasObject->AddComponent<Canvas>();
+    canvas->SetReferenceResolution({720, 1280});
+    canvas->SetMatchWidthOrHeight(0);
+    canvas->SetSortingOrder(200);
+    const int panelTexture = RoundedPanelTexture(engine.textures(), 96, 96, 24);
+
+    GameDisplay::References refs;
+    GameObject* gameOver = AddRect(engine, "GameOver", canvasObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {})
+                               ->gameObject()
+                               .handle()
+                               .get();
+    refs.gameOver = gameOver->AddComponent<CanvasGroup>();
+    auto* dim = gameOver->AddComponent<Image>();
+    dim->SetColor(Color{0, 0, 0, 0.72f});
+    Text* title = AddText(engine, "GameOverTitle", gameOver, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 260},
+                          {0, 90}, 64, SCORE_COLOR, TextAlign::MiddleCenter);
+    title->SetText("Game Over");
+    title->SetBold(true);
+    refs.gameOverScore = AddText(engine, "GameOverScore", gameOver, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f},
+                                 {0, 120}, {0, 120}, 110, SCORE_COLOR, TextAlign::MiddleCenter);
+    refs.gameOverHighScore =
+        AddText(engine, "GameOverHighScore", gameOver, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 20}, {0, 60},
+                40, HIGH_SCORE_COLOR, TextAlign::MiddleCenter);
+    RectTransform* replayRect = AddRect(engine, "ReplayButton", gameOver, {0.5f, 0.5f}, {0.5f, 0.5f},
+                                        {0.5f, 0.5f}, {0, -140}, {320, 110});
+    auto* replayImage = replayRect->gameObject().AddComponent<Image>();
+    replayImage->SetSprite(MakeSprite(engine.textures(), panelTexture, 1));
+    replayImage->SetColor(Color::Rgb(52, 168, 83));
+    auto* replay = replayRect->gameObject().AddComponent<Button>();
+    replay->onClick = [] { GameManager::Instance()->ReplayAfterGameOver(); };
+    Text* replayLabel = AddText(engine, "ReplayLabel", &replayRect->gameObject(), {0, 0}, {1, 1},
+                                {0.5f, 0.5f}, {}, {}, 48, SCORE_COLOR, TextAlign::MiddleCenter);
+    replayLabel->SetText("Play again");
+    replayLabel->SetBold(true);
+    gameOver->SetActive(false);
+
+    GameObject* waiting = AddRect(engine, "Waiting", canvasObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {})
+                              ->gameObject()
+                              .handle()
+                              .get();
+    refs.waiting = waiting->AddComponent<CanvasGroup>();
+    Text* waitingText = AddText(engine, "WaitingText", waiting, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, -300},
+                                {0, 60}, 40, SCORE_COLOR, TextAlign::MiddleCenter);
+    waitingText->SetText("Loading...");
+    waiting->SetActive(false);
+
+    RectTransform* fade = AddRect(engine, "Transition", canvasObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    refs.transition = fade->gameObject().AddComponent<Image>();
+    refs.transition->SetColor(Color{0.07f, 0.086f, 0.149f, 0});
+    refs.transition->SetRaycastTarget(false);
+    fade->gameObject().SetActive(false);
+
+    auto* display = canvasObject->AddComponent<GameDisplay>();
+    display->Configure(refs);
+    return display;
+}
+
+PlayerInput* AddInput(Engine& engine, Camera* camera) {
+    auto* input = engine.CreateObject("PlayerInput")->AddComponent<PlayerInput>();
+    input->SetReferences(camera, &engine.eventSystem());
+    return input;
 }
 
 }  // namespace
@@ -118,11 +211,20 @@ void BuildGamePlay(Scene&) {
                         BuildTileArt(engine.textures(), GridElementSettingVer::VER_2),
                         BuildTileArt(engine.textures(), GridElementSettingVer::VER_3)};
 
+    std::optional<NewBlockSetting> catalogue = LoadBlockSettingResource();
+    if (!catalogue) {
+        Logger::LogError(
+            "The game can't start: the shape catalogue (assets/blocks.json) is missing or invalid");
+        engine.RequestQuit();
+        return;
+    }
     GameManager::References refs;
     refs.camera = AddCamera(engine);
     refs.board = AddBoard(engine, library->artSets[0].suggestionMark);
     refs.score = AddHeader(engine);
-    refs.spawner = AddTray(engine);
+    refs.spawner = AddTray(engine, refs.board, std::move(*catalogue));
+    refs.input = AddInput(engine, refs.camera);
+    refs.display = AddDisplay(engine);
     refs.gridElementTypeSettingVer1 = &library->artSets[0].setting;
     refs.gridElementTypeSettingVer2 = &library->artSets[1].setting;
     refs.gridElementTypeSettingVer3 = &library->artSets[2].setting;

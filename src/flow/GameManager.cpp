@@ -3,17 +3,61 @@
 #include "core/Board.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
+#include "engine/Json.h"
 #include "engine/Logger.h"
+#include "engine/Pool.h"
 #include "engine/Render.h"
+#include "engine/Resources.h"
+#include "engine/Services.h"
+#include "pieces/Block.h"
+#include "pieces/PlayerInput.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
-#include "supply/BlockSpawner.h"
 #include "supply/BlockSetting.h"
+#include "supply/BlockSpawner.h"
+#include "ui/GameDisplay.h"
 
 namespace Tolm {
 
 namespace {
+
 constexpr int BANNER_POSITION_TOP = 0;
+constexpr float TRANSITION_TIME = 0.2f;
+constexpr float INTERSTITIAL_REQUEST_LIMIT = 3.0f;
+
+// Owns the routines a new game must be able to stop on their own.
+class GameRoutineRunner final : public Component {};
+
+// TEMP until the saved-game operations land.
+template <class B>
+void CallLoadBoardData(B* b) {
+    if constexpr (requires { b->LoadBoardData(); }) b->LoadBoardData();
+}
+template <class B, class J>
+void CallLoadBoardDataByJsonNode(B* b, const J& j) {
+    if constexpr (requires { b->LoadBoardDataByJsonNode(j); }) b->LoadBoardDataByJsonNode(j);
+}
+template <class B>
+void CallSaveBoardData(B* b) {
+    if constexpr (requires { b->SaveBoardData(); }) b->SaveBoardData();
+}
+template <class S>
+void CallSaveBlocks(S* s) {
+    if constexpr (requires { s->SaveBlocks(); }) s->SaveBlocks();
+}
+template <class S>
+std::string CallGetBlockIdsInString(S* s) {
+    if constexpr (requires { s->GetBlockIdsInString(); })
+        return s->GetBlockIdsInString();
+    else
+        return "";
+}
+
+void LogAnalyticsEvent(const char* name) {
+    Engine& e = Engine::Get();
+    if (AnalyticsClient* analytics = e.services().analytics) analytics->LogEvent(name);
+}
+
 }  // namespace
 
 void GameManager::Configure(const References& r) {
@@ -50,11 +94,9 @@ void GameManager::Awake() {
     if (destroyed()) return;
     Engine& e = engine();
     e.screen().targetFrameRate = 60;
-    // The screen is 720 pixels wide whatever the window; every pixel conversion assumes it.
-    if (m_Camera) e.screen().height = int(720.0f / m_Camera->aspect());
-    e.screen().width = 720;
     m_State = GameState::StartUp;
     m_TaskState = TaskState::Idle;
+    m_RoutineRunner = e.CreateObject("GameRoutines", &gameObject())->AddComponent<GameRoutineRunner>();
 }
 
 void GameManager::Start() {
@@ -80,12 +122,40 @@ void GameManager::StartUp() {
 }
 
 void GameManager::Losing() {
-    // The losing routine arrives with the placement loop.
+    if (m_TaskState == TaskState::Idle) m_RoutineRunner->StartTask(DoLosing());
 }
 
 void GameManager::Lose() {
     m_State = GameState::Lose;
     m_TaskState = TaskState::Idle;
+}
+
+void GameManager::Replay(PreloadGameType type) {
+    if (m_State == GameState::Replaying || isOnTutorialMode()) return;
+    StartTask(DoReplay(type));
+}
+
+void GameManager::ReplayAfterGameOver() {
+    if (m_State == GameState::Replaying) return;
+    StartTask(DoReplayAfterGameOver());
+}
+
+void GameManager::PreloadGameByMasterType(PreloadGameType type) {
+    m_Board->ClearElements();
+    const char* name = type == PreloadGameType::MASTER3   ? "Board_Master_3"
+                       : type == PreloadGameType::MASTER4 ? "Board_Master_4"
+                       : type == PreloadGameType::MASTER6 ? "Board_Master_6"
+                       : type == PreloadGameType::MASTER7 ? "Board_Master_7"
+                                                          : "Board_Master_2";
+    const std::optional<std::string> text = engine().resources().LoadText(name);
+    if (!text) return;
+    std::string error;
+    const std::optional<nlohmann::ordered_json> root = ParseJson(*text, {}, &error);
+    if (!root) {
+        Logger::LogError(std::string("Preset board ") + name + " is not a board document: " + error);
+        return;
+    }
+    CallLoadBoardDataByJsonNode(m_Board, *root);
 }
 
 void GameManager::ConfigureBoardPositions() {
@@ -103,9 +173,19 @@ void GameManager::CleanBoard() {
     if (m_Board) m_Board->ClearElements();
 }
 
+Task GameManager::DoTransition(float duration) {
+    bool shown = false;
+    if (m_Display)
+        m_Display->ShowTransition(duration, [&shown] { shown = true; });
+    else
+        shown = true;
+    while (!shown) co_await NextFrame();
+}
+
 Task GameManager::DoStartUp() {
     m_TaskState = TaskState::Running;
     const float limit = PrefsUtils::GetFloat(Consts::PREFS_LOADING_TIME, 3);
+    if (m_Display) m_Display->UpdateLoadingProgress(1, limit);
 
     bool boardReady = false;
     m_Board->Initialize([&boardReady] { boardReady = true; });
@@ -120,35 +200,225 @@ Task GameManager::DoStartUp() {
     m_BrokenSessionCount = 0;
     m_Score->LoadSavedData();
 
-    // The remote configuration and the ads stand in as ready at once until their services exist.
     while (!IsRemoteAndAdsReady() && Time::realtimeSinceStartup() <= limit) co_await NextFrame();
 
-    engine().input().SetMultiTouchEnabled(false);
+    m_Spawner->Initialize();
+    if (m_Input) m_Input->Configure();
 
     const int diamond = PrefsUtils::GetInt(Consts::PREFS_DIAMOND_BLOCK_TYPE, 0);
     m_GridElementSettingVer = diamond == 0   ? GridElementSettingVer::VER_1
                               : diamond == 1 ? GridElementSettingVer::VER_2
                                              : GridElementSettingVer::VER_3;
 
-    if (Time::realtimeSinceStartup() < limit) co_await WaitSeconds(0.5f);
+    if (!isOnTutorialMode()) {
+        CallLoadBoardData(m_Board);
+        m_Spawner->LoadSavedBlocks();
+    }
 
+    if (Time::realtimeSinceStartup() < limit) {
+        if (m_Display) m_Display->UpdateLoadingProgress(1, 0.5f);
+        co_await WaitSeconds(0.5f);
+    }
+    co_await DoTransition(TRANSITION_TIME);
+    if (m_Display) {
+        m_Display->HideLoading();
+        m_Display->HideTransition(TRANSITION_TIME);
+    }
+    m_Spawner->ShowBlocks();
+
+    bool available = true;
+    if (!isOnTutorialMode()) {
+        available = CheckAvailableSpaceForBlocks();
+        HighlightLastBlock();
+    }
     m_State = GameState::Playing;
     m_TaskState = TaskState::Idle;
+    // A restored game with no piece that fits is over: nothing else would end it.
+    if (!available) {
+        m_PlacingBlock = true;
+        if (m_Input) m_Input->EnableTouch(false);
+        Lose();
+    }
 }
 
 bool GameManager::IsRemoteAndAdsReady() const {
     return true;
 }
 
+Task GameManager::DoLazyLoadAndShowInterstitial() {
+    // No interstitial is loaded until the ads service exists: nothing to show.
+    co_return;
+}
+
+void GameManager::LogEventGameOver(int spawnedCount, const std::string& blockIds) {
+    Logger::Log("GameMananger | Log Event game_over: ", "\nspawn: ", spawnedCount, "\nid_blocks: ", blockIds);
+    Engine& e = engine();
+    if (AnalyticsClient* analytics = e.services().analytics)
+        analytics->LogEvent("game_over",
+                            {{"play_num", int64_t(PrefsUtils::GetInt(Consts::PREFS_OPENED_GAME_TIME, 0) - 1)},
+                             {"spawn", int64_t(spawnedCount)},
+                             {"id_blocks", blockIds}});
+}
+
+Task GameManager::DoLosing() {
+    m_TaskState = TaskState::Running;
+    const double start = Time::timeSinceLevelLoad();
+
+    const int losed = PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME, 0) + 1;
+    PrefsUtils::SetInt(Consts::PREFS_LOSED_GAME_TIME, losed);
+    PrefsUtils::SetInt(Consts::PREFS_RATING_LOSED_GAME_TIME,
+                       PrefsUtils::GetInt(Consts::PREFS_RATING_LOSED_GAME_TIME, 0) + 1);
+    PrefsUtils::Save();
+    Logger::SetCustomKey("losed_time", std::to_string(losed));
+    if (losed <= 1)
+        LogAnalyticsEvent("first_game_over");
+    else
+        LogEventGameOver(m_Spawner->spawnedCount(), CallGetBlockIdsInString(m_Spawner));
+    if (m_Score->gotHighScore())
+        if (AnalyticsClient* analytics = engine().services().analytics)
+            analytics->SetUserProperty("pr_high_score", std::to_string(m_Score->highScore()));
+
+    MoveBackAllBlocks();
+    if (m_Input) m_Input->EnableEventSystem(true);
+
+    const int finalScore = m_Score->currentScore();
+    m_Score->HandleLose();
+    m_Spawner->HandleLose();
+    if (m_Display) m_Display->HandleLose();
+
+    bool grayed = false;
+    m_Board->HandleLose([&grayed] { grayed = true; });
+    while (!grayed) co_await NextFrame();
+
+    co_await DoTransition(TRANSITION_TIME);
+    // No interstitial can load until the ads service exists; the wait for one is kept.
+    const bool interstitialLoaded = false;
+    if (!interstitialLoaded && Time::timeSinceLevelLoad() - start < INTERSTITIAL_REQUEST_LIMIT && m_Display)
+        m_Display->ShowWaiting();
+    while (!interstitialLoaded && Time::timeSinceLevelLoad() - start < INTERSTITIAL_REQUEST_LIMIT)
+        co_await NextFrame();
+
+    if (m_Display) {
+        m_Display->HideWaiting();
+        m_Display->HideTransition(TRANSITION_TIME);
+        m_Display->ShowGameOver(finalScore, m_Score->highScore(), m_Score->gotHighScore());
+    }
+}
+
+void GameManager::StopGameRoutines() {
+    m_RoutineRunner->StopAllTasks();
+    if (Block* piece = m_PlacingPiece.get()) {
+        piece->Reset();
+        engine().pool().Despawn(&piece->gameObject());
+    }
+    m_PlacingPiece = nullptr;
+    m_PendingClearElements.clear();
+    m_PendingBonus = 0;
+    if (m_Display) {
+        m_Display->HideWaiting();
+        m_Display->HideGameOver();
+    }
+}
+
+Task GameManager::DoReplay(PreloadGameType type) {
+    if (m_Input) m_Input->EnableTouch(false);
+    m_State = GameState::Replaying;
+    StopGameRoutines();
+    PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
+    Logger::Log("Replay - Played Time: " +
+                std::to_string(PrefsUtils::GetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0)));
+
+    // The reset re-reads the stored high score, so one reached in this game is stored first.
+    if (m_Score->highScore() > PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE, 0)) {
+        PrefsUtils::SetInt(Consts::PREFS_HIGH_SCORE, m_Score->highScore());
+        PrefsUtils::Save();
+    }
+    m_Spawner->Reset();
+    m_Score->Reset();
+    if (PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME, 0) >=
+        PrefsUtils::GetInt(Consts::PREFS_LOSED_COUNT_FOR_SHOWING_ADS, 0))
+        co_await DoLazyLoadAndShowInterstitial();
+
+    m_Spawner->LoadSavedBlocks();
+    m_Spawner->ShowBlocks();
+    co_await DoTransition(TRANSITION_TIME);
+    m_Board->ClearElements();
+    if (type != PreloadGameType::NONE) PreloadGameByMasterType(type);
+
+    m_CanPlaceBlock = true;
+    m_PlacingBlock = false;
+    m_BrokenLines = 0;
+    m_PlacedBlockCount = 0;
+    m_BrokenSessionCount = 0;
+    if (m_Display) {
+        m_Display->HideTransition(TRANSITION_TIME);
+        m_Display->HideWaiting();
+    }
+    if (m_Input) m_Input->EnableTouch(true);
+    m_State = GameState::Playing;
+    m_TaskState = TaskState::Idle;
+}
+
+Task GameManager::DoReplayAfterGameOver() {
+    m_State = GameState::Replaying;
+    StopGameRoutines();
+    PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
+    const int replays = PrefsUtils::GetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT, 0);
+    PrefsUtils::SetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT, replays + 1);
+    if (replays == 0) LogAnalyticsEvent("first_replay_game");
+
+    m_Board->ClearElements();
+    m_Spawner->Reset();
+    m_Score->Reset();
+    co_await DoTransition(TRANSITION_TIME);
+    if (m_Display) {
+        m_Display->HideGameOver();
+        m_Display->HideTransition(TRANSITION_TIME);
+    }
+    if (m_Input) m_Input->EnableTouch(true);
+    m_CanPlaceBlock = true;
+    m_PlacingBlock = false;
+    m_BrokenLines = 0;
+    m_PlacedBlockCount = 0;
+    m_BrokenSessionCount = 0;
+    m_Spawner->LoadSavedBlocks();
+    m_Spawner->ShowBlocks();
+    m_State = GameState::Playing;
+    m_TaskState = TaskState::Idle;
+}
+
+void GameManager::SaveGameInProgress() {
+    CallSaveBoardData(m_Board);
+    CallSaveBlocks(m_Spawner);
+    // The running placement's bonus belongs to the saved game: its lines are saved empty.
+    if (m_PendingBonus > 0)
+        PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, m_Score->currentScore() + m_PendingBonus);
+    PrefsUtils::Save();
+}
+
+void GameManager::OnApplicationFocus(bool hasFocus) {
+    Logger::Log("OnApplicationFocus: hasFocus:", hasFocus, " | screenType:", int(m_ScreenType));
+    if (hasFocus) {
+        m_ScreenType = ScreenType::NORMAL;
+        if (m_State == GameState::Playing) MoveBackAllBlocks();
+        return;
+    }
+    if (m_State != GameState::Playing) return;
+    const int played = PrefsUtils::GetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
+    PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION,
+                       played + int(Time::realtimeSinceStartup()));
+    SaveGameInProgress();
+}
+
 void GameManager::ReleaseReferences() {
-    ReleaseFields(m_Board, m_Spawner, m_Input, m_Score, m_Tutorial, m_Display, m_Camera,
-                  m_CrossPromotionController, m_GridElementTypeSettingVer1, m_GridElementTypeSettingVer2,
-                  m_GridElementTypeSettingVer3, m_FloatingScoreColorSetting,
-                  m_HighlightTextEffectColorSetting, m_IsCompletelyLoaded, m_IsRemoteFetched,
-                  m_GridElementSettingVer, m_ScreenType, m_CheckingElements, m_WillBreakElements,
-                  m_WillBreakElementsContainOnPlacedBlock, m_SuggestedElements, m_BrokenLines,
-                  m_CanPlaceBlock, m_PlacingBlock, m_PlacedBlockCount, m_BrokenSessionCount,
-                  m_CurrentTutorialData, m_State, m_TaskState);
+    ReleaseFields(
+        m_Board, m_Spawner, m_Input, m_Score, m_Tutorial, m_Display, m_Camera, m_CrossPromotionController,
+        m_GridElementTypeSettingVer1, m_GridElementTypeSettingVer2, m_GridElementTypeSettingVer3,
+        m_FloatingScoreColorSetting, m_HighlightTextEffectColorSetting, m_IsCompletelyLoaded,
+        m_IsRemoteFetched, m_GridElementSettingVer, m_ScreenType, m_CheckingElements, m_WillBreakElements,
+        m_WillBreakElementsContainOnPlacedBlock, m_SuggestedElements, m_BrokenLines, m_CanPlaceBlock,
+        m_PlacingBlock, m_PlacedBlockCount, m_BrokenSessionCount, m_CurrentTutorialData, m_State, m_TaskState,
+        m_RoutineRunner, m_PlacingPiece, m_PendingClearElements, m_PendingBonus);
 }
 
 }  // namespace Tolm

@@ -1,7 +1,12 @@
 // The game controller: owns the state machine and the start-up, losing and new-game routines.
 #pragma once
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "core/GridTypes.h"
+#include "engine/Handle.h"
+#include "engine/Math.h"
 #include "engine/Task.h"
 #include "flow/GameTypes.h"
 #include "ui/Singleton.h"
@@ -69,18 +74,51 @@ public:
     void StartUp();
     void Losing();
     void Lose();
+    void Replay(PreloadGameType type);
+    void ReplayAfterGameOver();
+    void PreloadGameByMasterType(PreloadGameType type);
     void ConfigureBoardPositions();
     void CleanBoard();
+
+    // The drag-and-place loop, driven by touch input with a tray slot and a world position.
+    void SelectBlock(int index, Vector3 worldPosition);
+    void MoveBlock(int index, Vector3 worldPosition);
+    void HandleMovingBlock(Block* block, Vector3 worldPosition);
+    void CalculateBreakingElements(Block* block);
+    void HighlightCheckingElements(const GridElementTypeData& typeData);
+    void UnhighlightCheckingElements();
+    void UnselectBlock(int index, Vector3 worldPosition, bool hasCanceled);
+    void HighlightLastBlock();
+    bool CheckAvailableSpaceForBlocks();
+    void MoveBackBlock(int index);
+    void MoveBackAllBlocks();
+
+    // The board and score as they will stand once the running placement has cleared its lines.
+    bool IsPendingClear(const GridElement* element) const;
+    int pendingBonus() const { return m_PendingBonus; }
+    bool isPlacingBlock() const { return m_PlacingBlock; }
 
 protected:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnApplicationFocus(bool hasFocus) override;
     void ReleaseReferences() override;
 
 private:
     Task DoStartUp();
+    Task DoLosing();
+    Task DoReplay(PreloadGameType type);
+    Task DoReplayAfterGameOver();
+    Task DoPlaceBlock(int index);
+    Task DoLazyLoadAndShowInterstitial();
+    Task DoTransition(float duration);
     bool IsRemoteAndAdsReady() const;
+    // A new game stops the placement and losing routines of the old one and takes back what
+    // they hold, so they cannot deal, score or end the new game.
+    void StopGameRoutines();
+    void SaveGameInProgress();
+    void LogEventGameOver(int spawnedCount, const std::string& blockIds);
 
     Board* m_Board = nullptr;
     BlockSpawner* m_Spawner = nullptr;
@@ -111,6 +149,12 @@ private:
     const TutorialData* m_CurrentTutorialData = nullptr;
     GameState m_State = GameState::StartUp;
     TaskState m_TaskState = TaskState::Idle;
+    // Runs the placement and losing routines apart from the controller's own, so a new game can
+    // stop them alone.
+    Component* m_RoutineRunner = nullptr;
+    Handle<Block> m_PlacingPiece;
+    std::vector<GridElement*> m_PendingClearElements;
+    int m_PendingBonus = 0;
 };
 
 }  // namespace Tolm

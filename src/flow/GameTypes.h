@@ -6,7 +6,13 @@ namespace Tolm {
 
 enum class GameState : int32_t { StartUp = 0, Playing = 1, Replaying = 2, Lose = 3 };
 enum class TaskState : int32_t { Idle = 0, Running = 1 };
-enum class ScreenType : int32_t { NORMAL = 0, CLICKED_BANNER_ADS = 1, CLICKED_INTERSTITIAL_ADS = 2, POLICY = 3, RATING = 4 };
+enum class ScreenType : int32_t {
+    NORMAL = 0,
+    CLICKED_BANNER_ADS = 1,
+    CLICKED_INTERSTITIAL_ADS = 2,
+    POLICY = 3,
+    RATING = 4
+};
 enum class GridElementSettingVer : int32_t { VER_1 = 0, VER_2 = 1, VER_3 = 2 };
 enum class PreloadGameType : int32_t {
     NONE = 0,

@@ -120,6 +120,9 @@ void Block::Reset() {
     m_ShouldMoveBack = false;
     m_ShouldSwap = false;
     m_CanMove = true;
+    // A piece taken back mid-glide must not call a routine that is gone.
+    m_ShouldBePlaced = false;
+    m_OnPlacedBlock = nullptr;
 }
 
 void Block::HandleSelected(Vector3 p) {

@@ -1,0 +1,247 @@
+// The drag-and-place loop of the game controller: hover evaluation, release and the placement
+// routine that fills, scores, clears lines outward and refills the tray.
+#include <algorithm>
+
+#include "core/Board.h"
+#include "core/GridElement.h"
+#include "core/ScoreController.h"
+#include "engine/Engine.h"
+#include "engine/Pool.h"
+#include "flow/GameManager.h"
+#include "pieces/Block.h"
+#include "pieces/PlayerInput.h"
+#include "services/Consts.h"
+#include "services/GlobalData.h"
+#include "services/PrefsUtils.h"
+#include "supply/BlockSetting.h"
+#include "supply/BlockSpawner.h"
+#include "ui/GameDisplay.h"
+
+namespace Tolm {
+
+namespace {
+
+constexpr float HOVER_SCALE_ON_BREAKING_LINE = 1.0f;
+constexpr float HOVER_SCALE = 0.85f;
+constexpr float SETTLE_TIME_WITH_LINES = 0.05f;
+constexpr float SETTLE_TIME = 0.15f;
+constexpr int SLOT_COUNT = 3;
+
+bool Contains(const std::vector<GridElement*>& cells, const GridElement* cell) {
+    return std::find(cells.begin(), cells.end(), cell) != cells.end();
+}
+
+}  // namespace
+
+bool GameManager::IsPendingClear(const GridElement* element) const {
+    return Contains(m_PendingClearElements, element);
+}
+
+void GameManager::SelectBlock(int index, Vector3 worldPosition) {
+    Block* block = m_Spawner->GetBlock(index);
+    if (block && block->canMove()) {
+        block->SetBlockMovingOffsetX(block->gameObject().position().x - worldPosition.x);
+        block->HandleSelected(worldPosition);
+        m_Spawner->HandleSeletedBlock();
+    }
+    // The list keeps its cells so that a failed drop can show them again.
+    for (GridElement* cell : m_SuggestedElements) cell->UnhighlightSuggestion();
+}
+
+void GameManager::MoveBlock(int index, Vector3 worldPosition) {
+    Block* block = m_Spawner->GetBlock(index);
+    if (block && block->canMove()) HandleMovingBlock(block, worldPosition);
+}
+
+void GameManager::HandleMovingBlock(Block* block, Vector3 worldPosition) {
+    block->HandleMoving(worldPosition);
+    const auto& squares = block->elements();
+    for (size_t i = 0; i < squares.size(); ++i) {
+        const GridElement* cell = m_Board->GetElementByWorldPosition(squares[i]->position());
+        const bool onBreakingLine = cell && Contains(m_WillBreakElements, cell);
+        block->ScaleSingleChild(int(i), onBreakingLine ? HOVER_SCALE_ON_BREAKING_LINE : HOVER_SCALE);
+    }
+    if (!m_PlacingBlock) CalculateBreakingElements(block);
+}
+
+void GameManager::CalculateBreakingElements(Block* block) {
+    m_Board->UnhighlightAllElements();
+    m_CheckingElements.clear();
+    m_WillBreakElements.clear();
+    m_WillBreakElementsContainOnPlacedBlock.clear();
+    m_CanPlaceBlock = false;
+
+    const auto& squares = block->elements();
+    for (GameObject* square : squares) {
+        GridElement* cell = m_Board->GetElementByWorldPosition(square->position());
+        if (cell && !Contains(m_CheckingElements, cell) && !cell->isFilled())
+            m_CheckingElements.push_back(cell);
+    }
+    if (m_CheckingElements.size() != squares.size()) return;
+    HighlightCheckingElements(block->typeData());
+
+    const auto& breaking = m_Board->HandleBreakingElements(m_CheckingElements, m_BrokenLines);
+    m_WillBreakElements.assign(breaking.begin(), breaking.end());
+    for (GridElement* cell : m_WillBreakElements) cell->Highlight(block->typeData());
+    for (GameObject* square : squares) {
+        GridElement* cell = m_Board->GetElementByWorldPosition(square->position());
+        if (cell && Contains(m_WillBreakElements, cell))
+            m_WillBreakElementsContainOnPlacedBlock.push_back(cell);
+    }
+    m_CanPlaceBlock = true;
+}
+
+void GameManager::HighlightCheckingElements(const GridElementTypeData& typeData) {
+    for (GridElement* cell : m_CheckingElements) cell->Highlight(typeData);
+}
+
+void GameManager::UnhighlightCheckingElements() {
+    for (GridElement* cell : m_CheckingElements) cell->Unhighlight();
+}
+
+void GameManager::UnselectBlock(int index, Vector3, bool hasCanceled) {
+    Block* block = m_Spawner->GetBlock(index);
+    if (!block || !block->canMove()) return;
+    if (!m_PlacingBlock) CalculateBreakingElements(block);
+    block->HandleRelease();
+    if (m_CanPlaceBlock && !m_PlacingBlock && !hasCanceled && !m_CheckingElements.empty()) {
+        ++m_PlacedBlockCount;
+        m_CanPlaceBlock = false;
+        m_PlacingBlock = true;
+        m_RoutineRunner->StartTask(DoPlaceBlock(index));
+        return;
+    }
+    UnhighlightCheckingElements();
+    // A cancelled legal drop also previewed its lines; they must not keep the piece's colour.
+    if (!m_PlacingBlock) m_Board->UnhighlightAllElements();
+    block->MoveBack();
+    m_CanPlaceBlock = false;
+    m_BrokenLines = 0;
+    for (GridElement* cell : m_SuggestedElements) cell->HighlightSuggestion(true);
+}
+
+Task GameManager::DoPlaceBlock(int index) {
+    std::vector<GridElement*> checking = m_CheckingElements;
+    std::vector<GridElement*> breaking = m_WillBreakElements;
+    m_CheckingElements.clear();
+    m_WillBreakElements.clear();
+    const int lines = m_BrokenLines;
+    m_BrokenLines = 0;
+    for (GridElement* cell : checking) cell->Unhighlight();
+
+    Block* block = m_Spawner->GetBlock(index);
+    m_Spawner->RemoveBlock(index);
+    m_PlacingPiece = block->HandleAs<Block>();
+    const GridElementTypeData colour = block->typeData();
+    for (GridElement* cell : checking) cell->FillWithData(colour);
+    m_Score->AddScore(int(block->relativeGridCoordinates().size()));
+    // From here until the bonus is added, a save writes the game as it will stand afterwards.
+    m_PendingClearElements = breaking;
+    m_PendingBonus = breaking.empty() ? 0 : ScoreController::GetScoreByBrokenRowColCount(lines);
+
+    const Vector3 target = block->gameObject().position() + (checking.front()->gameObject().position() -
+                                                             block->elements().front()->position());
+    bool placed = false;
+    block->PlaceBlock(target, [&placed] { placed = true; });
+    while (!placed) co_await NextFrame();
+
+    bool settled = false;
+    block->ScaleWithChildren(1, 1, breaking.empty() ? SETTLE_TIME : SETTLE_TIME_WITH_LINES,
+                             [&settled] { settled = true; });
+    while (!settled) co_await NextFrame();
+
+    for (GridElement* cell : checking) cell->FillDisplay();
+    for (GridElement* cell : breaking) cell->ClearData();
+    if (!m_Spawner->AnyBlockLeft()) m_Spawner->SpawnAllNewBlocks();
+    const bool available = CheckAvailableSpaceForBlocks();
+    checking.clear();
+    block->Reset();
+    engine().pool().Despawn(&block->gameObject());
+    m_PlacingPiece = nullptr;
+    if (available) m_PlacingBlock = false;
+
+    if (!breaking.empty()) {
+        ++m_BrokenSessionCount;
+        m_Score->AddScore(m_PendingBonus);
+        m_PendingBonus = 0;
+        m_PendingClearElements.clear();
+        const Rect rect = BlockUtils::CalculateRect(m_WillBreakElementsContainOnPlacedBlock);
+        const Vector3 centre{rect.x, rect.y, 0};
+        if (m_Display)
+            m_Display->ShowFloatingScore(ScoreController::GetScoreByBrokenRowColCount(lines), centre,
+                                         colour.type);
+        for (GridElement* cell : breaking) {
+            Vector3 position = cell->gameObject().position();
+            position.z = 0;
+            cell->SetBreakingTime(Vector3::Distance(position, centre) * GlobalData::BREAK_TIME_STEP);
+        }
+        std::stable_sort(breaking.begin(), breaking.end(), [](const GridElement* a, const GridElement* b) {
+            return a->breakingTime() < b->breakingTime();
+        });
+        float clock = breaking.front()->breakingTime();
+        for (GridElement* cell : breaking) {
+            while (clock <= cell->breakingTime()) {
+                co_await NextFrame();
+                clock += Time::deltaTime();
+            }
+            cell->Break(colour);
+        }
+        co_await WaitSeconds(GlobalData::BREAK_BLOCK_SCALE_TIME + 0.05f);
+    }
+    m_Spawner->CheckAndHighlightSuggestions();
+    co_await NextFrame();
+    HighlightLastBlock();
+    if (!available) {
+        Lose();
+        if (m_Input) m_Input->EnableTouch(false);
+    }
+}
+
+void GameManager::HighlightLastBlock() {
+    if (!m_SuggestedElements.empty()) {
+        for (GridElement* cell : m_SuggestedElements) cell->UnhighlightSuggestion();
+        m_SuggestedElements.clear();
+    }
+    int count = 0;
+    Block* last = nullptr;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot)
+        if (Block* block = m_Spawner->GetBlock(slot)) {
+            ++count;
+            last = block;
+        }
+    const auto& spawnerSuggestions = m_Spawner->suggestedElements();
+    if (!spawnerSuggestions.empty() && PrefsUtils::GetInt(Consts::PREFS_FIT_WITH_SUGGESTION, 1) == 1) {
+        for (GridElement* cell : spawnerSuggestions) cell->HighlightSuggestion(true);
+    } else if (count == 1 && m_Board->CheckIfAvailableOnlyOneSlotForBlock(*last, m_SuggestedElements)) {
+        for (GridElement* cell : m_SuggestedElements) cell->HighlightSuggestion(true);
+    }
+}
+
+bool GameManager::CheckAvailableSpaceForBlocks() {
+    bool available = false;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+        Block* block = m_Spawner->GetBlock(slot);
+        if (!block) continue;
+        if (m_Board->CheckIfAvailableForBlock(*block)) {
+            available = true;
+            block->EnableForTouch(true);
+        } else {
+            block->MoveBack();
+            block->EnableForTouch(false);
+        }
+    }
+    return available;
+}
+
+void GameManager::MoveBackBlock(int index) {
+    if (Block* block = m_Spawner->GetBlock(index)) block->MoveBack();
+}
+
+void GameManager::MoveBackAllBlocks() {
+    UnhighlightCheckingElements();
+    m_CheckingElements.clear();
+    m_BrokenLines = 0;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) MoveBackBlock(slot);
+}
+
+}  // namespace Tolm

@@ -1,0 +1,120 @@
+#include "pieces/PlayerInput.h"
+
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/EventSystem.h"
+#include "engine/Physics.h"
+#include "engine/Render.h"
+#include "flow/GameManager.h"
+
+namespace Tolm {
+
+namespace {
+
+constexpr const char* SELECTION_AREA_TAGS[] = {"Selection Area 1", "Selection Area 2", "Selection Area 3"};
+
+}  // namespace
+
+void PlayerInput::SetReferences(Camera* mainCamera, EventSystem* eventSystem) {
+    m_MainCamera = mainCamera;
+    m_EventSystem = eventSystem;
+}
+
+void PlayerInput::Configure() {
+    engine().input().SetMultiTouchEnabled(false);
+    m_CanTouch = true;
+}
+
+void PlayerInput::EnableEventSystem(bool enabled) {
+    if (m_EventSystem) m_EventSystem->SetEnabled(enabled);
+}
+
+Vector2 PlayerInput::ToWorld(Vector2 screenPoint) const {
+    const Camera* camera = m_MainCamera ? m_MainCamera : Camera::main();
+    return camera ? camera->ScreenToWorldPoint(screenPoint).xy() : screenPoint;
+}
+
+void PlayerInput::Update() {
+    if (!m_CanTouch) return;
+    const Input& input = engine().input();
+    if (input.touchCount() == 1) {
+        if (m_CurrentTouchState == FingerTouchState::RELEASED) m_CurrentFingerId = input.GetTouch(0).fingerId;
+        for (const Touch& touch : input.touches()) {
+            if (touch.fingerId != m_CurrentFingerId) continue;
+            switch (touch.phase) {
+                case TouchPhase::Began:
+                    m_CurrentTouchState = FingerTouchState::PRESSED;
+                    HandlePressed(touch.position);
+                    break;
+                case TouchPhase::Moved:
+                    m_CurrentTouchState = FingerTouchState::HOLD;
+                    HandleMove(touch.position);
+                    break;
+                case TouchPhase::Ended:
+                    m_CurrentTouchState = FingerTouchState::RELEASED;
+                    HandleRelease(touch.position);
+                    break;
+                case TouchPhase::Stationary:
+                case TouchPhase::Canceled:
+                    break;
+            }
+            return;
+        }
+    }
+    HandleTouchLost();
+}
+
+void PlayerInput::HandleTouchLost() {
+    if (m_CurrentTouchState == FingerTouchState::RELEASED) return;
+    m_CurrentTouchState = FingerTouchState::RELEASED;
+    m_DeltaSequence.Clear();
+    m_HasSelected = false;
+    EnableEventSystem(true);
+    if (m_SelectedIndex >= 0) GameManager::Instance()->UnselectBlock(m_SelectedIndex, Vector3{}, true);
+}
+
+void PlayerInput::HandlePressed(Vector2 screenPoint) {
+    const Vector2 world = ToWorld(screenPoint);
+    const Collider2D* hit = engine().physics().OverlapPoint(world);
+    if (!hit) return;
+    m_HasSelected = true;
+    m_DeltaSequence.Clear();
+    m_PreviousWorldPosition = world;
+    const GameObject& area = hit->gameObject();
+    for (int slot = 0; slot < 3; ++slot)
+        if (area.CompareTag(SELECTION_AREA_TAGS[slot])) m_SelectedIndex = slot;
+    GameManager::Instance()->SelectBlock(m_SelectedIndex, Vector3(world));
+    EnableEventSystem(false);
+}
+
+void PlayerInput::HandleMove(Vector2 screenPoint) {
+    if (!m_HasSelected) return;
+    const Vector2 world = ToWorld(screenPoint);
+    GameManager::Instance()->MoveBlock(m_SelectedIndex, Vector3(world));
+    m_DeltaSequence.Add(world - m_PreviousWorldPosition);
+    m_PreviousWorldPosition = world;
+}
+
+void PlayerInput::HandleRelease(Vector2 screenPoint) {
+    if (m_HasSelected) {
+        const Vector2 world = ToWorld(screenPoint);
+        m_HasSelected = false;
+        m_DeltaSequence.Add(world - m_PreviousWorldPosition);
+        Vector2 sum;
+        for (Vector2 delta : m_DeltaSequence.FindElementsLaterThan(float(Time::unscaledTime()) - m_FlickTime))
+            sum = sum + delta;
+        const bool hasCanceled = std::fabs(sum.y) >= m_MinFlickDistance && sum.y < 0;
+        m_DeltaSequence.Clear();
+        GameManager::Instance()->UnselectBlock(m_SelectedIndex, Vector3(world), hasCanceled);
+    }
+    EnableEventSystem(true);
+}
+
+void PlayerInput::ReleaseReferences() {
+    ReleaseFields(m_MainCamera, m_EventSystem, m_PreviousWorldPosition, m_DeltaSequence.points,
+                  m_DeltaSequence.timestamps, m_FlickTime, m_MinFlickDistance, m_CanTouch, m_HasSelected,
+                  m_SelectedIndex, m_CurrentFingerId, m_CurrentTouchState);
+}
+
+}  // namespace Tolm

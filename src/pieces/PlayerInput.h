@@ -1,0 +1,54 @@
+// Follows one finger and turns it into the controller's pick-up, drag and release calls; a
+// quick downward flick at release cancels the drop.
+#pragma once
+#include "engine/Math.h"
+#include "pieces/TimedSequence.h"
+#include "ui/BaseBehaviour.h"
+
+namespace Tolm {
+
+class Camera;
+class EventSystem;
+
+enum class FingerTouchState : int32_t { PRESSED = 0, HOLD = 1, RELEASED = 2 };
+
+class PlayerInput final : public BaseBehaviour {
+public:
+    // Scene assembly: the camera that converts touches and the event system switched off while a
+    // piece is held.
+    void SetReferences(Camera* mainCamera, EventSystem* eventSystem);
+
+    bool canTouch() const { return m_CanTouch; }
+    void Configure();
+    void EnableTouch(bool canTouch) { m_CanTouch = canTouch; }
+    void EnableEventSystem(bool enabled);
+    void HandlePressed(Vector2 screenPoint);
+    void HandleMove(Vector2 screenPoint);
+    void HandleRelease(Vector2 screenPoint);
+
+    float flickTime() const { return m_FlickTime; }
+    float minFlickDistance() const { return m_MinFlickDistance; }
+    int selectedIndex() const { return m_SelectedIndex; }
+
+protected:
+    void Update() override;
+    void ReleaseReferences() override;
+
+private:
+    Vector2 ToWorld(Vector2 screenPoint) const;
+    void HandleTouchLost();
+
+    Camera* m_MainCamera = nullptr;
+    EventSystem* m_EventSystem = nullptr;
+    Vector2 m_PreviousWorldPosition;
+    TimedSequence<Vector2> m_DeltaSequence;
+    float m_FlickTime = 0.1f;
+    float m_MinFlickDistance = 2.0f;
+    bool m_CanTouch = false;
+    bool m_HasSelected = false;
+    int32_t m_SelectedIndex = -1;
+    int32_t m_CurrentFingerId = 0;
+    FingerTouchState m_CurrentTouchState = FingerTouchState::RELEASED;
+};
+
+}  // namespace Tolm
