@@ -17,6 +17,7 @@
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
 #include "ui/GameDisplay.h"
+#include "ui/MultipleResolutionCamera.h"
 
 namespace Tolm {
 
@@ -33,6 +34,7 @@ Camera* AddCamera(Engine& engine) {
     auto* camera = object->AddComponent<Camera>();
     camera->SetOrthographicSize(CAMERA_HALF_HEIGHT);
     camera->SetBackgroundColor(BACKGROUND_COLOR);
+    object->AddComponent<MultipleResolutionCamera>();
     return camera;
 }
 

@@ -3,6 +3,8 @@
 #include "content/Art.h"
 #include "content/BootSequence.h"
 #include "content/GamePlayScene.h"
+#include "content/SoundClips.h"
+#include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Object.h"
 #include "engine/Render.h"
@@ -18,8 +20,13 @@ void BuildBoot(Scene&) {
     engine.CreateObject("BootSequence")->AddComponent<BootSequence>();
 }
 
-// The shared services will live here; the scene exists so that boot can load it first.
-void BuildGlobal(Scene&) {}
+// The shared services live here: boot loads this scene first and never unloads it.
+void BuildGlobal(Scene&) {
+    Engine& engine = Engine::Get();
+    GameObject* sound = engine.CreateObject("SoundManager");
+    auto* source = sound->AddComponent<AudioSource>();
+    sound->AddComponent<SoundManager>()->Configure(source, BuildSoundClips());
+}
 
 }  // namespace
 
