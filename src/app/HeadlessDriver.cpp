@@ -11,13 +11,20 @@
 #include "app/App.h"
 #include "app/StateDump.h"
 #include "content/Scenes.h"
+#include "core/Board.h"
+#include "core/GridElement.h"
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
 #include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Render.h"
+#include "flow/GameManager.h"
+#include "pieces/Block.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/standins/Files.h"
+#include "supply/BlockSpawner.h"
 
 namespace Tolm {
 
@@ -58,11 +65,57 @@ std::string WrongArgs(const std::string& usage) {
     return "expected '" + usage + "'";
 }
 
+constexpr std::pair<const char*, GameState> STATE_NAMES[] = {{"StartUp", GameState::StartUp},
+                                                             {"Playing", GameState::Playing},
+                                                             {"Replaying", GameState::Replaying},
+                                                             {"Lose", GameState::Lose}};
+constexpr double DEFAULT_UNTIL_SECONDS = 60;
+
+const char* NameOf(GameState state) {
+    for (const auto& [name, value] : STATE_NAMES)
+        if (value == state) return name;
+    return "StartUp";
+}
+
+std::optional<int> ParseIndex(const std::string& text, int end) {
+    int value = 0;
+    auto [last, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || last != text.data() + text.size() || value < 0 || value >= end)
+        return std::nullopt;
+    return value;
+}
+
+long FramesFor(double seconds) {
+    // 0.7 s is 42 frames, though 0.7 × 60 is a hair above 42 in binary.
+    return long(std::ceil(seconds * HeadlessPlatform::FRAMES_PER_SECOND - 1e-9));
+}
+
+// A drag moves the finger at most this far per frame, as a quick but real finger would.
+constexpr float DRAG_STEP_PIXELS = 24;
+constexpr double DROP_HOLD_SECONDS = 0.3;
+// The piece lags the finger and grows while it lifts; the path is corrected until the first
+// square rests this close to the cell's centre.
+constexpr float ON_CELL_TOLERANCE = 0.01f;
+constexpr int MAX_CORRECTIONS = 4;
+constexpr int MAX_DRAG_STEPS = 1000;
+
+const char* AREA_TAGS[] = {"Selection Area 1", "Selection Area 2", "Selection Area 3"};
+
+const Collider2D* FindSelectionArea(const Engine& engine, int slot) {
+    for (const Component* component : engine.components()) {
+        if (component->destroyed() || !component->gameObject().activeInHierarchy()) continue;
+        if (auto* area = dynamic_cast<const Collider2D*>(component))
+            if (area->gameObject().CompareTag(AREA_TAGS[slot])) return area;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 HeadlessDriver::HeadlessDriver(Engine& engine, HeadlessPlatform& platform, DriverOptions options)
     : m_Engine(engine), m_Platform(platform), m_Options(std::move(options)) {
     AddBuiltInCommands();
+    AddGameCommands();
 }
 
 void HeadlessDriver::AddCommand(std::string name, Parser parser) {
@@ -75,6 +128,109 @@ void HeadlessDriver::Step(long frames) {
 
 Vector2 HeadlessDriver::ToEngine(float x, float y) const {
     return {x, float(m_Engine.screen().height) - y};
+}
+
+Vector2 HeadlessDriver::ToScript(Vector3 world) const {
+    const Camera* camera = Camera::main();
+    const Vector2 screen = camera ? camera->WorldToScreenPoint(world) : world.xy();
+    return {screen.x, float(m_Engine.screen().height) - screen.y};
+}
+
+void HeadlessDriver::Down(Vector2 at) {
+    m_Engine.input().PushDown(0, ToEngine(at.x, at.y));
+    Step(1);
+}
+
+void HeadlessDriver::Move(Vector2 at) {
+    m_Engine.input().PushMove(0, ToEngine(at.x, at.y));
+    Step(1);
+}
+
+void HeadlessDriver::Up(Vector2 at) {
+    m_Engine.input().PushUp(0, ToEngine(at.x, at.y));
+    Step(1);
+}
+
+bool HeadlessDriver::RunUntil(GameState state, double seconds) {
+    auto reached = [state] {
+        return GameManager::s_InstanceExists() && GameManager::Instance()->state() == state;
+    };
+    const long frames = FramesFor(seconds);
+    for (long i = 0; i < frames && !reached() && !m_Engine.quitRequested(); ++i) Step(1);
+    return reached();
+}
+
+Vector2 HeadlessDriver::DragFinger(Vector2 finger, const std::function<Vector2(Vector2)>& goal) {
+    for (int i = 0; i < MAX_DRAG_STEPS; ++i) {
+        const Vector2 to = goal(finger);
+        const Vector2 left = to - finger;
+        const float distance = left.magnitude();
+        if (distance < 0.01f) break;
+        finger = distance <= DRAG_STEP_PIXELS ? to : finger + left * (DRAG_STEP_PIXELS / distance);
+        Move(finger);
+    }
+    return finger;
+}
+
+std::optional<Vector2> HeadlessDriver::DragPiece(int slot, int col, int row, std::string& error) {
+    GameManager* game = GameManager::s_InstanceExists() ? GameManager::Instance() : nullptr;
+    Board* board = game ? game->board() : nullptr;
+    BlockSpawner* spawner = game ? game->spawner() : nullptr;
+    if (!board || !spawner || !board->isInitialized() || !Camera::main()) {
+        error = "the board is not set up yet";
+        return std::nullopt;
+    }
+    Block* piece = slot >= 0 && slot < BlockSpawner::SLOT_COUNT ? spawner->GetBlock(slot) : nullptr;
+    if (!piece || !piece->canMove() || piece->elements().empty()) {
+        error = "slot " + std::to_string(slot) + " holds no piece that can be picked up";
+        return std::nullopt;
+    }
+    const Collider2D* area = FindSelectionArea(m_Engine, slot);
+    if (!area) {
+        error = "slot " + std::to_string(slot) + " has no selection area";
+        return std::nullopt;
+    }
+    const Vector3 cell = board->GetElement(col, row)->gameObject().position();
+    Handle<Block> held = piece->HandleAs<Block>();
+    auto firstSquare = [&held] { return held->elements().front()->position(); };
+
+    Vector2 finger = ToScript(area->gameObject().position());
+    Down(finger);
+    if (!held) {
+        error = "the piece of slot " + std::to_string(slot) + " went away";
+        return finger;
+    }
+    // Where the first square will rest once the piece has caught up with the finger and grown
+    // to full size, so the finger can head for the cell from the start.
+    auto goal = [&](Vector2 at) {
+        if (!held) return at;
+        const GameObject& body = held->gameObject();
+        const float scale = body.lossyScale().x;
+        const Vector3 offset = scale > 0 ? (firstSquare() - body.position()) / scale : Vector3{};
+        const Vector3 rest = held->targetPosition() + offset;
+        return at + (ToScript(cell) - ToScript(rest));
+    };
+    finger = DragFinger(finger, goal);
+    Step(FramesFor(DROP_HOLD_SECONDS));
+    for (int i = 0; i < MAX_CORRECTIONS && held; ++i) {
+        const Vector3 miss = cell - firstSquare();
+        if (std::fabs(miss.x) <= ON_CELL_TOLERANCE && std::fabs(miss.y) <= ON_CELL_TOLERANCE) break;
+        const Vector2 to = finger + (ToScript(cell) - ToScript(firstSquare()));
+        finger = DragFinger(finger, [to](Vector2) { return to; });
+        Step(FramesFor(DROP_HOLD_SECONDS));
+    }
+    if (!held || board->GetElementByWorldPosition(firstSquare()) != board->GetElement(col, row)) {
+        error = "the piece of slot " + std::to_string(slot) + " did not follow the finger to cell (" +
+                std::to_string(col) + ", " + std::to_string(row) + ")";
+    }
+    return finger;
+}
+
+bool HeadlessDriver::DropPiece(int slot, int col, int row, std::string& error) {
+    error.clear();
+    const std::optional<Vector2> finger = DragPiece(slot, col, row, error);
+    if (finger) Up(*finger);
+    return error.empty();
 }
 
 bool HeadlessDriver::WriteDump(const std::string& path, std::string& error) const {
@@ -116,8 +272,7 @@ void HeadlessDriver::AddBuiltInCommands() {
         if (!seconds || *seconds < 0 ||
             *seconds * HeadlessPlatform::FRAMES_PER_SECOND > MAX_FRAMES_PER_COMMAND)
             return WrongArgs("wait S") + " with S seconds, 0 or more";
-        // 0.7 s is 42 frames, though 0.7 × 60 is a hair above 42 in binary.
-        const long frames = long(std::ceil(*seconds * HeadlessPlatform::FRAMES_PER_SECOND - 1e-9));
+        const long frames = FramesFor(*seconds);
         return [this, frames] {
             Step(frames);
             return Outcome::Continue();
@@ -189,6 +344,43 @@ void HeadlessDriver::AddBuiltInCommands() {
         return [this] {
             m_Engine.RunQuitPath();
             return Outcome::Stop(EXIT_OK);
+        };
+    });
+}
+
+void HeadlessDriver::AddGameCommands() {
+    AddCommand("until", [this](const Args& args) -> std::variant<Action, std::string> {
+        const std::string usage =
+            WrongArgs("until STATE [S]") + " with STATE StartUp, Playing, Replaying or Lose and S seconds";
+        if (args.empty() || args.size() > 2) return usage;
+        std::optional<GameState> state;
+        for (const auto& [name, value] : STATE_NAMES)
+            if (args[0] == name) state = value;
+        std::optional<double> seconds = DEFAULT_UNTIL_SECONDS;
+        if (args.size() == 2) seconds = ParseReal(args[1]);
+        if (!state || !seconds || *seconds <= 0 ||
+            *seconds * HeadlessPlatform::FRAMES_PER_SECOND > MAX_FRAMES_PER_COMMAND)
+            return usage;
+        return [this, state = *state, seconds = *seconds, name = args[0]] {
+            if (RunUntil(state, seconds)) return Outcome::Continue();
+            if (m_Engine.quitRequested()) return Outcome::Continue();
+            std::ostringstream message;
+            message << "the game did not reach " << name << " within " << seconds << " s; it is "
+                    << (GameManager::s_InstanceExists() ? NameOf(GameManager::Instance()->state())
+                                                        : "still booting");
+            return Outcome::Stop(EXIT_TIMED_OUT, message.str());
+        };
+    });
+    AddCommand("drop", [this](const Args& args) -> std::variant<Action, std::string> {
+        auto slot = args.size() == 3 ? ParseIndex(args[0], BlockSpawner::SLOT_COUNT) : std::nullopt;
+        auto col = args.size() == 3 ? ParseIndex(args[1], GRID_SIZE) : std::nullopt;
+        auto row = args.size() == 3 ? ParseIndex(args[2], GRID_SIZE) : std::nullopt;
+        if (!slot || !col || !row)
+            return WrongArgs("drop SLOT COL ROW") + " with SLOT 0 to 2 and COL, ROW 0 to 9";
+        return [this, slot = *slot, col = *col, row = *row] {
+            std::string error;
+            if (!DropPiece(slot, col, row, error)) return Outcome::Stop(EXIT_USAGE, "drop: " + error);
+            return Outcome::Continue();
         };
     });
 }

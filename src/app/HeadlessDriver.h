@@ -4,11 +4,13 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "engine/Math.h"
+#include "flow/GameTypes.h"
 
 namespace Tolm {
 
@@ -51,7 +53,21 @@ public:
     void Step(long frames = 1);
     // Script coordinates are screen pixels from the top left; the engine's are from the bottom left.
     Vector2 ToEngine(float x, float y) const;
+    // Screen pixels from the top left for a world point, as script lines give them.
+    Vector2 ToScript(Vector3 world) const;
     bool WriteDump(const std::string& path, std::string& error) const;
+
+    // One finger in script coordinates; one frame each, as the script lines.
+    void Down(Vector2 at);
+    void Move(Vector2 at);
+    void Up(Vector2 at);
+    // Advances until the game is in `state`: false when `seconds` pass first.
+    bool RunUntil(GameState state, double seconds);
+    // Presses on a tray slot (0, 1, 2), drags its piece so that its first square lies over cell
+    // (col, row) and holds still for 0.3 s. The finger stays down at the returned position.
+    std::optional<Vector2> DragPiece(int slot, int col, int row, std::string& error);
+    // DragPiece, then the finger goes up there: the game takes or refuses the drop.
+    bool DropPiece(int slot, int col, int row, std::string& error);
     bool WriteShot(const std::string& path, std::string& error) const;
 
     Engine& engine() { return m_Engine; }
@@ -59,6 +75,10 @@ public:
 
 private:
     void AddBuiltInCommands();
+    void AddGameCommands();
+    // Moves the finger in small steps until it reaches `goal`, asked again from the finger's
+    // position after every step.
+    Vector2 DragFinger(Vector2 finger, const std::function<Vector2(Vector2)>& goal);
 
     Engine& m_Engine;
     HeadlessPlatform& m_Platform;

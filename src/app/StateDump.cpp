@@ -1,19 +1,21 @@
 #include "app/StateDump.h"
 
-#include "engine/Engine.h"
-#include "engine/Json.h"
+#include "content/GamePlayScene.h"
 #include "core/Board.h"
 #include "core/GridElement.h"
 #include "core/ScoreController.h"
+#include "engine/Engine.h"
+#include "engine/Json.h"
+#include "engine/Render.h"
 #include "flow/GameManager.h"
+#include "pieces/Block.h"
+#include "supply/BlockSpawner.h"
 
 namespace Tolm {
 
 namespace {
 
-void AddClock(nlohmann::ordered_json& state, Engine& engine) {
-    state["frame"] = engine.clock().frameCount;
-}
+using Json = nlohmann::ordered_json;
 
 const char* StateName(GameState state) {
     switch (state) {
@@ -30,38 +32,75 @@ const char* StateName(GameState state) {
 }
 
 // The filled cells in the saved board's order: column outer, row inner.
-nlohmann::ordered_json GridEntries(const Board& board) {
-    nlohmann::ordered_json grid = nlohmann::ordered_json::array();
-    if (!board.isInitialized()) return grid;
+Json GridEntries(const Board* board) {
+    Json grid = Json::array();
+    if (!board || !board->isInitialized()) return grid;
     for (int x = 0; x < GRID_SIZE; ++x)
         for (int y = 0; y < GRID_SIZE; ++y) {
-            const GridElement* cell = board.GetElement(x, y);
+            const GridElement* cell = board->GetElement(x, y);
             if (!cell || !cell->typeData) continue;
             grid.push_back({{"coordX", x}, {"coordY", y}, {"type", int(cell->typeData->type)}});
         }
     return grid;
 }
 
-void AddGame(nlohmann::ordered_json& state) {
-    if (!GameManager::s_InstanceExists()) return;
-    const GameManager& game = *GameManager::Instance();
-    state["state"] = StateName(game.state());
-    if (const ScoreController* score = game.score()) {
-        state["score"] = score->currentScore();
-        state["highScore"] = score->highScore();
-        state["gotHighScore"] = score->gotHighScore();
+Json TrayEntries(const BlockSpawner* spawner) {
+    Json tray = Json::array();
+    for (int slot = 0; slot < BlockSpawner::SLOT_COUNT; ++slot) {
+        const Block* piece = spawner ? spawner->GetBlock(slot) : nullptr;
+        if (!piece) {
+            tray.push_back(nullptr);
+            continue;
+        }
+        Json relative = Json::array();
+        for (const GridCoordinate& offset : piece->relativeGridCoordinates())
+            relative.push_back(Json::array({offset.x, offset.y}));
+        tray.push_back({{"numberId", piece->numberId()},
+                        {"blockAngle", int(piece->blockAngle())},
+                        {"type", int(piece->typeData().type)},
+                        {"canMove", piece->canMove()},
+                        {"relative", std::move(relative)}});
     }
-    state["placedBlockCount"] = game.placedBlockCount();
-    state["tutorial"] = game.isOnTutorialMode();
-    if (const Board* board = game.board()) state["grid"] = GridEntries(*board);
+    return tray;
+}
+
+// The empty cells drawing the suggestion mark, whichever list put it there (the last piece's only
+// place, the spawner's best fit, a tutorial target), in board order.
+Json SuggestedEntries(const Engine& engine, const Board* board) {
+    Json suggested = Json::array();
+    const auto* library = engine.FindObjectOfType<GameArtLibrary>(true);
+    if (!board || !board->isInitialized() || !library) return suggested;
+    const SpritePtr& mark = library->artSets[0].suggestionMark;
+    for (int x = 0; x < GRID_SIZE; ++x)
+        for (int y = 0; y < GRID_SIZE; ++y) {
+            const GridElement* cell = board->GetElement(x, y);
+            if (!cell || cell->isFilled() || !cell->foregroundRenderer()) continue;
+            if (mark && cell->foregroundRenderer()->sprite() == mark)
+                suggested.push_back({{"coordX", x}, {"coordY", y}});
+        }
+    return suggested;
 }
 
 }  // namespace
 
 nlohmann::ordered_json BuildStateDump(Engine& engine) {
-    nlohmann::ordered_json state = nlohmann::ordered_json::object();
-    AddClock(state, engine);
-    AddGame(state);
+    const GameManager* game = GameManager::s_InstanceExists() ? GameManager::Instance() : nullptr;
+    const ScoreController* score = game ? game->score() : nullptr;
+    const BlockSpawner* spawner = game ? game->spawner() : nullptr;
+    const Board* board = game ? game->board() : nullptr;
+    // Before the game scene exists every field still appears, with its starting value.
+    Json state = Json::object();
+    state["frame"] = engine.clock().frameCount;
+    state["state"] = StateName(game ? game->state() : GameState::StartUp);
+    state["score"] = score ? score->currentScore() : 0;
+    state["highScore"] = score ? score->highScore() : 0;
+    state["gotHighScore"] = score ? score->gotHighScore() : false;
+    state["spawnedCount"] = spawner ? spawner->spawnedCount() : 0;
+    state["placedBlockCount"] = game ? game->placedBlockCount() : 0;
+    state["tutorial"] = game ? game->isOnTutorialMode() : false;
+    state["grid"] = GridEntries(board);
+    state["tray"] = TrayEntries(spawner);
+    state["suggested"] = SuggestedEntries(engine, board);
     return state;
 }
 
