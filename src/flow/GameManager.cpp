@@ -16,6 +16,7 @@
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
 #include "ui/GameDisplay.h"
+#include "ui/SoundManager.h"
 
 namespace Tolm {
 
@@ -263,6 +264,7 @@ void GameManager::LogEventGameOver(int spawnedCount, const std::string& blockIds
 Task GameManager::DoLosing() {
     m_TaskState = TaskState::Running;
     const double start = Time::timeSinceLevelLoad();
+    SoundManager::Instance()->PlayLose();
 
     const int losed = PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME, 0) + 1;
     PrefsUtils::SetInt(Consts::PREFS_LOSED_GAME_TIME, losed);
@@ -361,6 +363,7 @@ Task GameManager::DoReplay(PreloadGameType type) {
 
 Task GameManager::DoReplayAfterGameOver() {
     m_State = GameState::Replaying;
+    SoundManager::Instance()->PlayClick();
     StopGameRoutines();
     PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
     const int replays = PrefsUtils::GetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT, 0);

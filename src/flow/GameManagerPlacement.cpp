@@ -16,6 +16,7 @@
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
 #include "ui/GameDisplay.h"
+#include "ui/SoundManager.h"
 
 namespace Tolm {
 
@@ -40,6 +41,7 @@ bool GameManager::IsPendingClear(const GridElement* element) const {
 void GameManager::SelectBlock(int index, Vector3 worldPosition) {
     Block* block = m_Spawner->GetBlock(index);
     if (block && block->canMove()) {
+        SoundManager::Instance()->PlayChooseBlock();
         block->SetBlockMovingOffsetX(block->gameObject().position().x - worldPosition.x);
         block->HandleSelected(worldPosition);
         m_Spawner->HandleSeletedBlock();
@@ -111,6 +113,7 @@ void GameManager::UnselectBlock(int index, Vector3, bool hasCanceled) {
         m_RoutineRunner->StartTask(DoPlaceBlock(index));
         return;
     }
+    SoundManager::Instance()->PlayPlacedFailed();
     UnhighlightCheckingElements();
     // A cancelled legal drop also previewed its lines; they must not keep the piece's colour.
     if (!m_PlacingBlock) m_Board->UnhighlightAllElements();
@@ -145,6 +148,7 @@ Task GameManager::DoPlaceBlock(int index) {
     block->PlaceBlock(target, [&placed] { placed = true; });
     while (!placed) co_await NextFrame();
 
+    if (breaking.empty()) SoundManager::Instance()->PlayPlacedBlock();
     bool settled = false;
     block->ScaleWithChildren(1, 1, breaking.empty() ? SETTLE_TIME : SETTLE_TIME_WITH_LINES,
                              [&settled] { settled = true; });
@@ -161,6 +165,7 @@ Task GameManager::DoPlaceBlock(int index) {
     if (available) m_PlacingBlock = false;
 
     if (!breaking.empty()) {
+        SoundManager::Instance()->PlayBreakMultipleBlocks(m_BrokenSessionCount);
         ++m_BrokenSessionCount;
         m_Score->AddScore(m_PendingBonus);
         m_PendingBonus = 0;
