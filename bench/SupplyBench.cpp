@@ -15,6 +15,7 @@
 #include "engine/Object.h"
 #include "engine/Random.h"
 #include "engine/Render.h"
+#include "engine/Resources.h"
 #include "pieces/Block.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/standins/StandIns.h"

@@ -1,7 +1,8 @@
 // The searches for the placement that clears the most lines: the best-fit shape for a new tray
-// and the suggestion among the pieces in the tray. They test candidates against a bit picture
-// of the board taken once per search, so a candidate costs a few operations per row and
-// allocates nothing.
+// and the suggestion among the pieces in the tray. Each candidate shape is tested against a bit
+// picture of the board taken once per search, all anchors of a board row at once, and allocates
+// nothing. The scan position of each placement (anchor column, row, then catalogue and angle
+// order) decides between equal ones, so the result is the one the cell-by-cell rule finds.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -9,13 +10,16 @@
 #include <vector>
 
 #include "core/GridTypes.h"
+#include "supply/BlockSetting.h"
 
 namespace Tolm {
 
-class Board;
-struct BlockSpawnData;
+// The shape's squares plus its anchor, which the searches require to be empty too.
+inline constexpr int MAX_SEARCH_CELLS = 11;
 
-// Which cells are filled: bit x of rows[y] and bit y of columns[x] for cell (x, y).
+class Board;
+
+// Which cells are filled: bit x of row(y) for cell (x, y), with counts per row and column.
 class BoardMask {
 public:
     static constexpr uint16_t FULL_LINE = (1u << GRID_SIZE) - 1;
@@ -26,6 +30,7 @@ public:
     bool IsFilled(int x, int y) const { return (m_Rows[size_t(y)] >> x) & 1u; }
     void Fill(int x, int y);
     uint16_t row(int y) const { return m_Rows[size_t(y)]; }
+    uint16_t emptyRow(int y) const { return uint16_t(~m_Rows[size_t(y)] & FULL_LINE); }
     int rowCount(int y) const { return m_RowCounts[size_t(y)]; }
     int columnCount(int x) const { return m_ColumnCounts[size_t(x)]; }
 
@@ -35,36 +40,23 @@ private:
     std::array<uint8_t, GRID_SIZE> m_ColumnCounts{};
 };
 
-// A shape's offsets as bit rows over its bounding box.
+// A shape's offsets laid out in their bounding box (which also holds the anchor square), for
+// testing every anchor of a board row at once.
 struct Footprint {
     static constexpr uint8_t NO_SQUARE = 0xFF;  // a row or column of the box the shape leaves empty
 
-    int8_t minX = 0, minY = 0;
+    int8_t minX = 0, minY = 0;  // the box's corner, relative to the anchor
     uint8_t width = 0, height = 0;
     int squareCount = 0;      // the number of offsets, as the order of preference counts them
     bool searchable = false;  // false for more than MAX_BLOCK_SQUARES offsets or a box wider than the board
-    std::array<uint16_t, GRID_SIZE> rowBits{};       // bit (x - minX) of row (y - minY)
+    // The cells that must be empty: the offsets and the anchor, as positions in the box.
+    uint8_t checkCount = 0;
+    std::array<uint8_t, MAX_SEARCH_CELLS> checkX{}, checkY{};
     std::array<uint8_t, GRID_SIZE> rowSquares{};     // squares per box row, NO_SQUARE for none
     std::array<uint8_t, GRID_SIZE> columnSquares{};  // squares per box column, NO_SQUARE for none
 
     static Footprint Of(std::span<const GridCoordinate> offsets);
 };
-
-// The lines completed by the footprint with its anchor square on cell (x, y), or -1 when one of
-// its squares is off the board or on a filled cell.
-inline int PlacementLines(const BoardMask& board, const Footprint& shape, int x, int y) {
-    const int left = x + shape.minX, bottom = y + shape.minY;
-    if (left < 0 || bottom < 0 || left + shape.width > GRID_SIZE || bottom + shape.height > GRID_SIZE)
-        return -1;
-    for (int r = 0; r < shape.height; ++r)
-        if (board.row(bottom + r) & uint16_t(shape.rowBits[size_t(r)] << left)) return -1;
-    int lines = 0;
-    for (int r = 0; r < shape.height; ++r)
-        lines += (board.rowCount(bottom + r) + shape.rowSquares[size_t(r)] == GRID_SIZE) ? 1 : 0;
-    for (int c = 0; c < shape.width; ++c)
-        lines += (board.columnCount(left + c) + shape.columnSquares[size_t(c)] == GRID_SIZE) ? 1 : 0;
-    return lines;
-}
 
 // The order of preference shared by both searches: more lines; with the same lines (at least
 // one) fewer squares; an equal candidate found later loses. No line at all is never chosen.
