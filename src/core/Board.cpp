@@ -4,8 +4,10 @@
 #include <bitset>
 #include <cassert>
 #include <limits>
+#include <optional>
 
 #include "core/GridElement.h"
+#include "core/SavedGame.h"
 #include "engine/Engine.h"
 #include "engine/Logger.h"
 #include "engine/Object.h"
@@ -301,6 +303,56 @@ Task Board::DoHandleLose(std::function<void()> onDone) {
     }
     co_await NextFrame();
     if (onDone) onDone();
+}
+
+void Board::LoadBoardData() {
+    const std::string text = PrefsUtils::GetString(Consts::PREFS_BOARD_SAVED_DATA, "");
+    if (!text.empty()) {
+        // The stored text stays as it is: only a game over or the next save replaces it.
+        if (std::optional<BoardDocument> document = ReadBoardDocument(text))
+            ApplyBoardDocument(*document);
+        else
+            Logger::LogError("Board: the saved board is not a board document; starting with an empty board");
+    }
+    ConfigureTypeCountCollection();
+}
+
+void Board::LoadBoardDataByJsonNode(const nlohmann::ordered_json& root) {
+    ApplyBoardDocument(BoardDocumentFromJson(root));
+}
+
+void Board::ApplyBoardDocument(const BoardDocument& document) {
+    if (!isInitialized()) {
+        Logger::LogError("Board: a board document was loaded before the grid was built; ignored");
+        return;
+    }
+    for (const BoardCellEntry& entry : document.grid) {
+        GridElement* cell = GetElement(entry.coordX, entry.coordY);
+        if (!cell) continue;
+        const GridElementTypeData data = m_Palette.dataByType
+                                             ? m_Palette.dataByType(GridElementType(entry.type))
+                                             : DefaultPalette().dataByType(GridElementType(entry.type));
+        cell->FillDataAndUpdateDisplay(data);
+    }
+}
+
+void Board::SaveBoardData() {
+    PrefsUtils::SetString(Consts::PREFS_BOARD_SAVED_DATA, GetBoardDataInString());
+}
+
+std::string Board::GetBoardDataInString() const {
+    BoardDocument document;
+    if (isInitialized()) {
+        const GameManager* game = GameManager::s_InstanceExists() ? GameManager::Instance() : nullptr;
+        for (int x = 0; x < GRID_SIZE; ++x) {
+            for (int y = 0; y < GRID_SIZE; ++y) {
+                const GridElement* cell = m_Grid[x][y];
+                if (!cell->typeData || (game && game->IsPendingClear(cell))) continue;
+                document.grid.push_back({x, y, int(cell->typeData->type)});
+            }
+        }
+    }
+    return WriteBoardDocument(document);
 }
 
 void Board::ReleaseReferences() {

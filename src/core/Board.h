@@ -5,8 +5,11 @@
 #include <functional>
 #include <map>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/GridTypes.h"
 #include "engine/Math.h"
@@ -17,6 +20,7 @@
 namespace Tolm {
 
 class Block;
+struct BoardDocument;
 class GameObject;
 class GridElement;
 
@@ -67,6 +71,15 @@ public:
     // Turns the filled cells gray one by one in a shuffled order; calls back when done.
     void HandleLose(std::function<void()> onDone);
 
+    // Start-up: the stored board, if any (a text that is not a board reads as none), then a recount.
+    void LoadBoardData();
+    // Fills the listed cells over the current contents; used for saved, preset and tutorial boards.
+    void LoadBoardDataByJsonNode(const nlohmann::ordered_json& root);
+    void SaveBoardData();
+    // The board as it will stand once the running placement ends: cells of the lines it is
+    // clearing are written empty.
+    std::string GetBoardDataInString() const;
+
 protected:
     void ReleaseReferences() override;
 
@@ -74,6 +87,7 @@ private:
     Task DoInitialize(std::function<void()> onDone);
     Task DoHandleLose(std::function<void()> onDone);
     int BlockTypeCount() const;
+    void ApplyBoardDocument(const BoardDocument& document);
     // Marks the checking cells, records the completed lines through them and returns how many.
     template <class OnLine>
     int CollectLines(std::span<GridElement* const> checkingElements, OnLine&& onLine);

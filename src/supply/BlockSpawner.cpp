@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/GridElement.h"
+#include "core/SavedGame.h"
 #include "engine/Engine.h"
 #include "engine/Logger.h"
 #include "engine/Object.h"
@@ -338,12 +339,102 @@ void BlockSpawner::CheckAndHighlightSuggestions() {
     }
 }
 
-void BlockSpawner::LoadSavedBlocks() {
-    // The first tray of a game. A saved tray document is read by the tray's save-format reader;
-    // this never clears the stored text.
+void BlockSpawner::DealFirstTray() {
     ++m_SpawnedCount;
     UpdateCurrentSpawnRule();
     for (int slot = 0; slot < SLOT_COUNT; ++slot) PutInSlot(slot, SpawnRandomBlock(slot, false));
+}
+
+void BlockSpawner::LoadSavedBlocks() {
+    // The stored text is never cleared here: only a game over, a new game or the next save does.
+    const std::string text = PrefsUtils::GetString(Consts::PREFS_BLOCK_SAVED_DATA, "");
+    if (text.empty()) {
+        DealFirstTray();
+        return;
+    }
+    const std::optional<TrayDocument> document = ReadTrayDocument(text);
+    if (!document) {
+        Logger::LogError("Spawner: the saved tray is not a tray document; dealing the first tray");
+        DealFirstTray();
+        return;
+    }
+    m_SpawnedCount = document->spawnedCount;
+    LoadBlocks(*document);
+    UpdateCurrentSpawnRule();
+    // Counters saved for another catalogue would land on the wrong shapes.
+    if (document->allBlockSpawnedCount.size() == m_BlockSpawnDatas.size())
+        for (size_t i = 0; i < m_BlockSpawnDatas.size(); ++i)
+            m_BlockSpawnDatas[i].spawnedCountOnARow = document->allBlockSpawnedCount[i];
+    if (document->lastSpawnedAngles.size() == m_BlockSpawnDatas.size())
+        for (size_t i = 0; i < m_BlockSpawnDatas.size(); ++i)
+            m_BlockSpawnDatas[i].lastSpawnAngle = BlockAngle(document->lastSpawnedAngles[i]);
+}
+
+void BlockSpawner::LoadBlocksByJsonNode(const nlohmann::ordered_json& root) {
+    LoadBlocks(TrayDocumentFromJson(root));
+}
+
+void BlockSpawner::LoadBlocks(const TrayDocument& document) {
+    int created = 0;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+        if (Block* block = GetBlock(slot)) {
+            block->Reset();
+            engine().pool().Despawn(&block->gameObject());
+        }
+        m_Blocks[size_t(slot)] = nullptr;
+        if (size_t(slot) >= document.blocks.size()) {
+            PutInSlot(slot, SpawnRandomBlock(slot, false));
+            continue;
+        }
+        const TraySlotEntry& entry = document.blocks[size_t(slot)];
+        // An all-empty tray still gets a piece in its last slot: the player is never left with none.
+        if (!entry.HasPiece() && (created > 0 || slot != SLOT_COUNT - 1)) continue;
+        ++created;
+        const NewBlockData* shape = m_NewBlockSetting.GetBlockById(entry.numberId);
+        if (!shape || !shape->pieceTemplate.build) {
+            Logger::LogError("Spawner: no piece template for saved shape " + std::to_string(entry.numberId));
+            continue;
+        }
+        GameObject* object = engine().pool().Spawn(shape->pieceTemplate, m_BlockContainer, Vector3::zero());
+        object->SetLocalPosition(Vector3::zero());
+        object->SetLocalScale(Vector3::zero());
+        Block* block = object->GetComponent<Block>();
+        assert(block && "a piece template carries a Block");
+        block->Configure(BlockAngle(entry.blockAngle));
+        block->ConfigureType(DataByType(GridElementType(entry.type)));
+        block->SetId(entry.id);
+        // The shape actually used: an unknown or empty id fell back to the first shape, and the
+        // piece must be saved and reported as what it is.
+        block->SetNumberId(shape->id);
+        PutInSlot(slot, block);
+    }
+}
+
+void BlockSpawner::SaveBlocks() {
+    TrayDocument document;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+        TraySlotEntry entry;
+        if (const Block* block = GetBlock(slot))
+            entry = {block->id(), block->numberId(), int(block->blockAngle()), int(block->typeData().type)};
+        document.blocks.push_back(entry);
+    }
+    document.spawnedCount = m_SpawnedCount;
+    for (const BlockSpawnData& record : m_BlockSpawnDatas) {
+        document.allBlockSpawnedCount.push_back(record.spawnedCountOnARow);
+        document.lastSpawnedAngles.push_back(int(record.lastSpawnAngle));
+    }
+    // An empty tray is stored as no tray, so the next start deals turn 1.
+    PrefsUtils::SetString(Consts::PREFS_BLOCK_SAVED_DATA, AnyBlockLeft() ? WriteTrayDocument(document) : "");
+}
+
+std::string BlockSpawner::GetBlockIdsInString() const {
+    std::string ids;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+        if (slot > 0) ids += ',';
+        const Block* block = GetBlock(slot);
+        ids += std::to_string(block ? block->numberId() : -1);
+    }
+    return ids;
 }
 
 void BlockSpawner::ReleaseReferences() {

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/Board.h"
 #include "core/GridTypes.h"
@@ -22,6 +25,7 @@ namespace Tolm {
 class Block;
 class GameObject;
 class GridElement;
+struct TrayDocument;
 
 class BlockSpawner final : public BaseBehaviour {
 public:
@@ -81,8 +85,15 @@ public:
     // clears at least the stored number of lines; the game controller marks them.
     void CheckAndHighlightSuggestions();
 
-    // Start-up and new games: the first tray of a game (turn 1, no best-fit piece, not shown).
+    // Start-up and new games: the saved tray with its counters, or, when none is stored (or the
+    // stored text is not a tray), the first tray of a game (turn 1, no best-fit piece). Not shown.
     void LoadSavedBlocks();
+    // Fills the three slots from a tray document; a slot without an entry is dealt as usual.
+    void LoadBlocksByJsonNode(const nlohmann::ordered_json& root);
+    // Stores the tray document, or the empty text when the tray is empty.
+    void SaveBlocks();
+    // The slots' shape ids joined by ",", -1 for an empty slot: "5,-1,12".
+    std::string GetBlockIdsInString() const;
 
 protected:
     void ReleaseReferences() override;
@@ -94,6 +105,8 @@ private:
     GridElementTypeData DataByType(GridElementType type) const;
     Block* Deal(BlockSpawnData& record, GridElementType type, BlockAngle angle);
     void PutInSlot(int index, Block* block);
+    void LoadBlocks(const TrayDocument& document);
+    void DealFirstTray();
 
     GameObject* m_BlockContainer = nullptr;  // child of the spawner's object, lives as long as it
     std::array<GameObject*, SLOT_COUNT> m_SpawningPositions{};
