@@ -25,7 +25,7 @@ void BuildGlobal(Scene&) {
     Engine& engine = Engine::Get();
     GameObject* sound = engine.CreateObject("SoundManager");
     auto* source = sound->AddComponent<AudioSource>();
-    sound->AddComponent<SoundManager>()->Configure(source, BuildSoundClips());
+    sound->AddComponent<SoundManager>()->Configure(source, GameSoundClips());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "content/SoundClips.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -18,20 +19,51 @@ constexpr float END_FADE_SECONDS = 0.006f;
 
 enum class Wave { Sine, Triangle };
 
+// One voice: a note from `start` for `length` seconds, a fast attack, then an exponential fall.
 struct Tone {
-    float start = 0;   // seconds into the clip
-    float length = 0;  // seconds, release included
+    float start = 0;
+    float length = 0;  // release included
     float frequency = 440;
-    float endFrequency = 0;  // 0: no glide
-    float glideSeconds = 0;  // 0: glide over the whole length
     float amplitude = 1;
     float attack = 0.004f;
-    float decay = 0.1f;  // time constant of the exponential fall after the attack
+    float decay = 0.1f;  // time constant of the fall, seconds
     Wave wave = Wave::Sine;
+    float endFrequency = 0;  // 0: no glide
+    float glideSeconds = 0;  // 0: glide over the whole length
     float vibratoHz = 0;
     float vibratoDepth = 0;  // fraction of the frequency
+
+    Tone& Shape(float attackSeconds, float decaySeconds) {
+        attack = attackSeconds;
+        decay = decaySeconds;
+        return *this;
+    }
+    Tone& Glide(float to, float seconds = 0) {
+        endFrequency = to;
+        glideSeconds = seconds;
+        return *this;
+    }
+    Tone& Vibrato(float hz, float depth) {
+        vibratoHz = hz;
+        vibratoDepth = depth;
+        return *this;
+    }
+    Tone& Triangle() {
+        wave = Wave::Triangle;
+        return *this;
+    }
 };
 
+Tone Note(float start, float length, float frequency, float amplitude = 1) {
+    Tone tone;
+    tone.start = start;
+    tone.length = length;
+    tone.frequency = frequency;
+    tone.amplitude = amplitude;
+    return tone;
+}
+
+// Filtered white noise with the same envelope as a tone: knocks, sparkle, air.
 struct Burst {
     float start = 0;
     float length = 0;
@@ -40,20 +72,89 @@ struct Burst {
     float decay = 0.01f;
     float lowPassHz = 0;   // 0: none
     float highPassHz = 0;  // 0: none
+
+    Burst& Shape(float attackSeconds, float decaySeconds) {
+        attack = attackSeconds;
+        decay = decaySeconds;
+        return *this;
+    }
+    Burst& Band(float highPass, float lowPass) {
+        highPassHz = highPass;
+        lowPassHz = lowPass;
+        return *this;
+    }
 };
 
-float Oscillator(Wave wave, float phase) {
-    if (wave == Wave::Sine) return std::sin(TWO_PI * phase);
-    const float p = phase - std::floor(phase);
-    return p < 0.5f ? 4 * p - 1 : 3 - 4 * p;
+Burst Noise(float start, float length, float amplitude) {
+    Burst burst;
+    burst.start = start;
+    burst.length = length;
+    burst.amplitude = amplitude;
+    return burst;
 }
 
-float Envelope(float t, float attack, float decay, float length) {
-    float level = t < attack ? t / attack : std::exp(-(t - attack) / decay);
-    const float release = std::min(0.01f, length * 0.25f);
-    if (t > length - release) level *= std::max(0.0f, (length - t) / release);
-    return level;
+// A sine table read with linear interpolation: per-sample std::sin made start-up slow in debug builds.
+class SineTable {
+public:
+    static constexpr int SIZE = 4096;
+    SineTable() {
+        for (int i = 0; i <= SIZE; ++i) m_Values[size_t(i)] = std::sin(TWO_PI * float(i) / float(SIZE));
+    }
+    float operator()(float phase) const {  // phase in [0, 1)
+        const float x = phase * float(SIZE);
+        const int i = std::min(int(x), SIZE - 1);
+        return m_Values[size_t(i)] + (m_Values[size_t(i) + 1] - m_Values[size_t(i)]) * (x - float(i));
+    }
+
+private:
+    std::array<float, SIZE + 1> m_Values{};
+};
+
+const SineTable& Sine() {
+    static const SineTable table;
+    return table;
 }
+
+float Oscillator(Wave wave, float phase) {
+    if (wave == Wave::Sine) return Sine()(phase);
+    return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase;
+}
+
+// Attack ramp, exponential fall stepped by one factor per sample, and a short linear release
+// at the end of the length; done once the fall is below hearing.
+class Envelope {
+public:
+    Envelope(float attack, float decay, float length, int rate)
+        : m_AttackSamples(std::max(1.0f, attack * float(rate))),
+          m_Fall(std::exp(-1.0f / std::max(1.0f, decay * float(rate)))),
+          m_Count(size_t(length * float(rate))),
+          m_ReleaseSamples(std::max(1.0f, std::min(0.01f, length * 0.25f) * float(rate))) {}
+
+    size_t count() const { return m_Count; }
+    bool finished() const { return m_Index > m_AttackSamples && m_Level < 1e-3f; }
+
+    float Next() {
+        float level;
+        if (float(m_Index) < m_AttackSamples) {
+            level = float(m_Index) / m_AttackSamples;
+        } else {
+            level = m_Level;
+            m_Level *= m_Fall;
+        }
+        const float left = float(m_Count - m_Index);
+        if (left < m_ReleaseSamples) level *= left / m_ReleaseSamples;
+        ++m_Index;
+        return level;
+    }
+
+private:
+    float m_AttackSamples;
+    float m_Fall;
+    size_t m_Count;
+    float m_ReleaseSamples;
+    size_t m_Index = 0;
+    float m_Level = 1;
+};
 
 // A mono buffer that voices are mixed into, then scaled to a peak and rounded to 16 bits.
 class Mix {
@@ -62,41 +163,42 @@ public:
         : m_Rate(sampleRate), m_Samples(size_t(seconds * float(sampleRate)), 0.0f) {}
 
     Mix& Add(const Tone& tone) {
-        const size_t first = size_t(tone.start * float(m_Rate));
-        const size_t count = size_t(tone.length * float(m_Rate));
-        const float glide = tone.glideSeconds > 0 ? tone.glideSeconds : tone.length;
-        double phase = 0;
-        for (size_t i = 0; i < count && first + i < m_Samples.size(); ++i) {
-            const float t = float(i) / float(m_Rate);
-            float frequency = tone.frequency;
-            if (tone.endFrequency > 0) {
-                const float k = std::min(1.0f, t / glide);
-                frequency = tone.frequency * std::pow(tone.endFrequency / tone.frequency, k);
+        const float rate = float(m_Rate);
+        const size_t first = size_t(tone.start * rate);
+        Envelope envelope(tone.attack, tone.decay, tone.length, m_Rate);
+        const float glideSamples = (tone.glideSeconds > 0 ? tone.glideSeconds : tone.length) * rate;
+        const bool glides = tone.endFrequency > 0 && glideSamples >= 1;
+        const float glideStep =
+            glides ? std::pow(tone.endFrequency / tone.frequency, 1.0f / glideSamples) : 1;
+        float frequency = tone.frequency;
+        float phase = 0, vibratoPhase = 0;
+        for (size_t i = 0; i < envelope.count() && first + i < m_Samples.size() && !envelope.finished();
+             ++i) {
+            float now = frequency;
+            if (tone.vibratoDepth > 0) {
+                const float fadeIn = std::min(1.0f, float(i) / (0.25f * rate));
+                now *= 1 + tone.vibratoDepth * Sine()(vibratoPhase) * fadeIn;
+                vibratoPhase = Wrap(vibratoPhase + tone.vibratoHz / rate);
             }
-            if (tone.vibratoDepth > 0)
-                frequency *=
-                    1 + tone.vibratoDepth * std::sin(TWO_PI * tone.vibratoHz * t) * std::min(1.0f, t * 4);
-            m_Samples[first + i] += tone.amplitude * Envelope(t, tone.attack, tone.decay, tone.length) *
-                                    Oscillator(tone.wave, float(phase));
-            phase += double(frequency) / double(m_Rate);
-            phase -= std::floor(phase);
+            m_Samples[first + i] += tone.amplitude * envelope.Next() * Oscillator(tone.wave, phase);
+            phase = Wrap(phase + now / rate);
+            if (glides && float(i) < glideSamples) frequency *= glideStep;
         }
         return *this;
     }
 
     Mix& Add(const Burst& burst) {
-        const size_t first = size_t(burst.start * float(m_Rate));
-        const size_t count = size_t(burst.length * float(m_Rate));
-        const float lowK = burst.lowPassHz > 0 ? 1 - std::exp(-TWO_PI * burst.lowPassHz / float(m_Rate)) : 1;
-        const float highK =
-            burst.highPassHz > 0 ? 1 - std::exp(-TWO_PI * burst.highPassHz / float(m_Rate)) : 0;
+        const float rate = float(m_Rate);
+        const size_t first = size_t(burst.start * rate);
+        Envelope envelope(burst.attack, burst.decay, burst.length, m_Rate);
+        const float lowK = burst.lowPassHz > 0 ? 1 - std::exp(-TWO_PI * burst.lowPassHz / rate) : 1;
+        const float highK = burst.highPassHz > 0 ? 1 - std::exp(-TWO_PI * burst.highPassHz / rate) : 0;
         float low = 0, slow = 0;
-        for (size_t i = 0; i < count && first + i < m_Samples.size(); ++i) {
-            const float t = float(i) / float(m_Rate);
+        for (size_t i = 0; i < envelope.count() && first + i < m_Samples.size() && !envelope.finished();
+             ++i) {
             low += lowK * (NextNoise() - low);
             slow += highK * (low - slow);
-            m_Samples[first + i] +=
-                burst.amplitude * Envelope(t, burst.attack, burst.decay, burst.length) * (low - slow);
+            m_Samples[first + i] += burst.amplitude * envelope.Next() * (low - slow);
         }
         return *this;
     }
@@ -120,6 +222,8 @@ public:
     }
 
 private:
+    static float Wrap(float phase) { return phase >= 1 ? phase - 1 : phase; }
+
     // A fixed generator: the same noise in every run and on every platform.
     float NextNoise() {
         m_Noise ^= m_Noise << 13;
@@ -136,65 +240,40 @@ private:
 // A short, bright tick with a touch of noise for the edge.
 AudioClipPtr Click(int rate) {
     return Mix(rate, 0.06f)
-        .Add(
-            Tone{.length = 0.06f, .frequency = 1500, .endFrequency = 1250, .attack = 0.001f, .decay = 0.012f})
-        .Add(Tone{.length = 0.03f, .frequency = 3000, .amplitude = 0.3f, .attack = 0.001f, .decay = 0.005f})
-        .Add(Burst{.length = 0.01f, .amplitude = 0.25f, .decay = 0.003f, .highPassHz = 2500})
+        .Add(Note(0, 0.06f, 1500).Glide(1250).Shape(0.001f, 0.012f))
+        .Add(Note(0, 0.03f, 3000, 0.3f).Shape(0.001f, 0.005f))
+        .Add(Noise(0, 0.01f, 0.25f).Shape(0.001f, 0.003f).Band(2500, 0))
         .Finish("click", 0.45f);
 }
 
 // A soft upward blip: the piece leaving the tray.
 AudioClipPtr ChooseBlock(int rate) {
     return Mix(rate, 0.13f)
-        .Add(Tone{.length = 0.13f,
-                  .frequency = 520,
-                  .endFrequency = 880,
-                  .glideSeconds = 0.07f,
-                  .attack = 0.006f,
-                  .decay = 0.045f})
-        .Add(Tone{.length = 0.1f,
-                  .frequency = 1040,
-                  .endFrequency = 1760,
-                  .glideSeconds = 0.07f,
-                  .amplitude = 0.18f,
-                  .attack = 0.006f,
-                  .decay = 0.03f})
+        .Add(Note(0, 0.13f, 520).Glide(880, 0.07f).Shape(0.006f, 0.045f))
+        .Add(Note(0, 0.1f, 1040, 0.18f).Glide(1760, 0.07f).Shape(0.006f, 0.03f))
         .Finish("choose_block", 0.4f);
 }
 
 // A low knock that drops in pitch, a wooden body resonance and the contact noise.
 AudioClipPtr PlacedBlock(int rate) {
     return Mix(rate, 0.17f)
-        .Add(Tone{.length = 0.17f,
-                  .frequency = 230,
-                  .endFrequency = 120,
-                  .glideSeconds = 0.05f,
-                  .attack = 0.001f,
-                  .decay = 0.035f})
-        .Add(Tone{.length = 0.08f, .frequency = 660, .amplitude = 0.45f, .attack = 0.001f, .decay = 0.014f})
-        .Add(Tone{.length = 0.04f, .frequency = 1270, .amplitude = 0.2f, .attack = 0.001f, .decay = 0.007f})
-        .Add(Burst{.length = 0.03f, .amplitude = 0.5f, .decay = 0.005f, .lowPassHz = 1800})
+        .Add(Note(0, 0.17f, 230).Glide(120, 0.05f).Shape(0.001f, 0.035f))
+        .Add(Note(0, 0.08f, 660, 0.45f).Shape(0.001f, 0.014f))
+        .Add(Note(0, 0.04f, 1270, 0.2f).Shape(0.001f, 0.007f))
+        .Add(Noise(0, 0.03f, 0.5f).Shape(0.001f, 0.005f).Band(0, 1800))
         .Finish("placed_block", 0.7f);
 }
 
-// Two dull, falling notes: "nuh-uh", quiet so that a miss is not punished.
+// Two dull, falling notes: "nuh-uh", quiet and soft-edged so that a miss is not punished.
 AudioClipPtr PlacedFailed(int rate) {
-    return Mix(rate, 0.3f)
-        .Add(Tone{.length = 0.11f,
-                  .frequency = 330,
-                  .endFrequency = 300,
-                  .attack = 0.005f,
-                  .decay = 0.05f,
-                  .wave = Wave::Triangle})
-        .Add(Tone{.start = 0.12f,
-                  .length = 0.18f,
-                  .frequency = 247,
-                  .endFrequency = 220,
-                  .attack = 0.005f,
-                  .decay = 0.07f,
-                  .wave = Wave::Triangle})
-        .Add(Tone{.start = 0.12f, .length = 0.12f, .frequency = 123.5f, .amplitude = 0.35f, .decay = 0.06f})
-        .Finish("placed_failed", 0.4f);
+    Mix mix(rate, 0.3f);
+    const float notes[][4] = {{0.0f, 0.11f, 330, 300}, {0.12f, 0.18f, 247, 220}};
+    for (const auto& [start, length, from, to] : notes) {
+        mix.Add(Note(start, length, from).Glide(to).Shape(0.006f, length * 0.45f));
+        mix.Add(Note(start, length, from, 0.25f).Glide(to).Shape(0.006f, length * 0.27f).Triangle());
+    }
+    mix.Add(Note(0.12f, 0.12f, 123.5f, 0.35f).Shape(0.004f, 0.06f));
+    return mix.Finish("placed_failed", 0.4f);
 }
 
 // A chime that climbs a pentatonic run: clip n starts higher, has more notes and brighter
@@ -205,74 +284,43 @@ AudioClipPtr BreakLines(int rate, int index) {
     const int notes = 2 + index;
     const float step = 0.045f;
     const float length = 0.42f + 0.03f * float(index);
+    const float bright = float(index);
     Mix mix(rate, length + step * float(notes));
     for (int n = 0; n < notes; ++n) {
         const float start = step * float(n);
         const float root = SCALE[index + n];
-        const bool last = n == notes - 1;
-        const float decay = last ? 0.16f : 0.07f;
-        mix.Add(Tone{.start = start,
-                     .length = length,
-                     .frequency = root,
-                     .amplitude = 0.8f,
-                     .attack = 0.002f,
-                     .decay = decay});
-        mix.Add(Tone{.start = start,
-                     .length = length,
-                     .frequency = root * 2,
-                     .amplitude = 0.18f + 0.07f * float(index),
-                     .attack = 0.002f,
-                     .decay = decay * 0.6f});
-        mix.Add(Tone{.start = start,
-                     .length = length * 0.6f,
-                     .frequency = root * 3.01f,
-                     .amplitude = 0.06f + 0.05f * float(index),
-                     .attack = 0.002f,
-                     .decay = decay * 0.35f});
+        const float decay = n == notes - 1 ? 0.16f : 0.07f;
+        mix.Add(Note(start, length, root, 0.8f).Shape(0.002f, decay));
+        mix.Add(Note(start, length, root * 2, 0.18f + 0.07f * bright).Shape(0.002f, decay * 0.6f));
+        mix.Add(
+            Note(start, length * 0.6f, root * 3.01f, 0.06f + 0.05f * bright).Shape(0.002f, decay * 0.35f));
     }
-    mix.Add(Burst{.length = 0.12f,
-                  .amplitude = 0.3f + 0.04f * float(index),
-                  .decay = 0.025f,
-                  .highPassHz = 2500.0f + 900.0f * float(index)});
+    mix.Add(Noise(0, 0.12f, 0.3f + 0.04f * bright).Shape(0.001f, 0.025f).Band(2500 + 900 * bright, 0));
     return mix.Finish("break_" + std::to_string(index), 0.6f);
 }
 
 // A dry, very short tick: the count-up plays it many times a second.
 AudioClipPtr Spin(int rate) {
     return Mix(rate, 0.035f)
-        .Add(Tone{.length = 0.035f, .frequency = 1900, .attack = 0.001f, .decay = 0.007f})
-        .Add(Tone{.length = 0.035f,
-                  .frequency = 950,
-                  .amplitude = 0.35f,
-                  .attack = 0.001f,
-                  .decay = 0.01f,
-                  .wave = Wave::Triangle})
+        .Add(Note(0, 0.035f, 1900).Shape(0.001f, 0.007f))
+        .Add(Note(0, 0.035f, 950, 0.35f).Shape(0.001f, 0.01f).Triangle())
         .Finish("spin", 0.3f);
 }
 
-// A slow falling minor phrase that sags at the end.
+// A slow falling minor phrase whose last note sags and wavers.
 AudioClipPtr Lose(int rate) {
     Mix mix(rate, 1.2f);
     const float notes[][3] = {{0.0f, 392.00f, 0.30f}, {0.24f, 311.13f, 0.30f}, {0.48f, 261.63f, 0.72f}};
-    for (const auto& note : notes) {
-        const float start = note[0], frequency = note[1], length = note[2];
+    for (const auto& [start, frequency, length] : notes) {
         const bool last = length > 0.5f;
-        mix.Add(Tone{.start = start,
-                     .length = length,
-                     .frequency = frequency,
-                     .endFrequency = last ? frequency * 0.94f : 0,
-                     .glideSeconds = last ? length : 0,
-                     .attack = 0.01f,
-                     .decay = last ? 0.32f : 0.12f,
-                     .wave = Wave::Triangle,
-                     .vibratoHz = last ? 5.0f : 0,
-                     .vibratoDepth = last ? 0.006f : 0});
-        mix.Add(Tone{.start = start,
-                     .length = length,
-                     .frequency = frequency * 0.5f,
-                     .amplitude = 0.35f,
-                     .attack = 0.015f,
-                     .decay = last ? 0.35f : 0.12f});
+        const float decay = last ? 0.32f : 0.12f;
+        Tone body = Note(start, length, frequency, 0.7f).Shape(0.01f, decay);
+        if (last) body.Glide(frequency * 0.94f).Vibrato(5, 0.006f);
+        mix.Add(body);
+        Tone reed = body;
+        reed.amplitude = 0.45f;
+        mix.Add(reed.Triangle());
+        mix.Add(Note(start, length, frequency * 0.5f, 0.35f).Shape(0.015f, decay * 1.1f));
     }
     return mix.Finish("lose", 0.55f);
 }
@@ -283,67 +331,23 @@ AudioClipPtr Highscore(int rate) {
     const float run[] = {523.25f, 659.26f, 783.99f};
     for (int n = 0; n < 3; ++n) {
         const float start = 0.09f * float(n);
-        mix.Add(Tone{.start = start,
-                     .length = 0.25f,
-                     .frequency = run[n],
-                     .amplitude = 0.7f,
-                     .attack = 0.003f,
-                     .decay = 0.09f});
-        mix.Add(Tone{.start = start,
-                     .length = 0.2f,
-                     .frequency = run[n] * 2,
-                     .amplitude = 0.2f,
-                     .attack = 0.003f,
-                     .decay = 0.05f});
+        mix.Add(Note(start, 0.25f, run[n], 0.7f).Shape(0.003f, 0.09f));
+        mix.Add(Note(start, 0.2f, run[n] * 2, 0.2f).Shape(0.003f, 0.05f));
     }
-    const float chord[] = {523.25f, 1046.50f, 1318.51f, 1567.98f};
-    for (float frequency : chord) {
-        mix.Add(Tone{.start = 0.28f,
-                     .length = 1.05f,
-                     .frequency = frequency,
-                     .amplitude = 0.45f,
-                     .attack = 0.006f,
-                     .decay = 0.38f,
-                     .vibratoHz = 5.5f,
-                     .vibratoDepth = 0.003f});
-        mix.Add(Tone{.start = 0.28f,
-                     .length = 0.5f,
-                     .frequency = frequency * 2.76f,
-                     .amplitude = 0.06f,
-                     .attack = 0.003f,
-                     .decay = 0.08f});
+    for (float frequency : {523.25f, 1046.50f, 1318.51f, 1567.98f}) {
+        mix.Add(Note(0.28f, 1.05f, frequency, 0.45f).Shape(0.006f, 0.38f).Vibrato(5.5f, 0.003f));
+        mix.Add(Note(0.28f, 0.5f, frequency * 2.76f, 0.06f).Shape(0.003f, 0.08f));
     }
-    mix.Add(Burst{.start = 0.28f,
-                  .length = 0.4f,
-                  .amplitude = 0.12f,
-                  .attack = 0.01f,
-                  .decay = 0.1f,
-                  .highPassHz = 6000});
+    mix.Add(Noise(0.28f, 0.4f, 0.12f).Shape(0.01f, 0.1f).Band(6000, 0));
     return mix.Finish("highscore", 0.6f);
 }
 
 // A rising sweep that lands on a bright note.
 AudioClipPtr Replay(int rate) {
     return Mix(rate, 0.42f)
-        .Add(Tone{.length = 0.25f,
-                  .frequency = 300,
-                  .endFrequency = 900,
-                  .amplitude = 0.6f,
-                  .attack = 0.05f,
-                  .decay = 0.12f,
-                  .wave = Wave::Triangle})
-        .Add(Burst{.length = 0.22f,
-                   .amplitude = 0.15f,
-                   .attack = 0.08f,
-                   .decay = 0.06f,
-                   .lowPassHz = 3000,
-                   .highPassHz = 800})
-        .Add(Tone{.start = 0.18f,
-                  .length = 0.24f,
-                  .frequency = 1046.5f,
-                  .amplitude = 0.5f,
-                  .attack = 0.003f,
-                  .decay = 0.08f})
+        .Add(Note(0, 0.25f, 300, 0.6f).Glide(900).Shape(0.05f, 0.12f).Triangle())
+        .Add(Noise(0, 0.22f, 0.15f).Shape(0.08f, 0.06f).Band(800, 3000))
+        .Add(Note(0.18f, 0.24f, 1046.5f, 0.5f).Shape(0.003f, 0.08f))
         .Finish("replay", 0.45f);
 }
 
@@ -362,6 +366,11 @@ SoundManager::Clips BuildSoundClips(int sampleRate) {
         clips.breakMultipleBlocks.push_back(BreakLines(sampleRate, index));
     clips.placedBlock = PlacedBlock(sampleRate);
     clips.chooseBlock = ChooseBlock(sampleRate);
+    return clips;
+}
+
+const SoundManager::Clips& GameSoundClips() {
+    static const SoundManager::Clips clips = BuildSoundClips();
     return clips;
 }
 

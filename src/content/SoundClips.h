@@ -5,8 +5,11 @@
 
 namespace Tolm {
 
-inline constexpr int SOUND_SAMPLE_RATE = 44100;
+// Plenty for short effects whose brightest parts stay below 11 kHz, at half the start-up cost.
+inline constexpr int SOUND_SAMPLE_RATE = 22050;
 
 SoundManager::Clips BuildSoundClips(int sampleRate = SOUND_SAMPLE_RATE);
+// Built on first use and shared by every later start in the process: the clips never change.
+const SoundManager::Clips& GameSoundClips();
 
 }  // namespace Tolm
