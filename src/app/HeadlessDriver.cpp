@@ -151,6 +151,20 @@ void HeadlessDriver::Up(Vector2 at) {
     Step(1);
 }
 
+bool HeadlessDriver::Tap(const std::string& name, std::string& error) {
+    GameObject* control = m_Engine.FindObject(name);
+    if (!control || !control->activeInHierarchy()) {
+        error = "no active object named '" + name + "'";
+        return false;
+    }
+    if (!m_Engine.eventSystem().Press(control)) {
+        error = "'" + name + "' is not a control that takes a tap now";
+        return false;
+    }
+    Step(1);
+    return true;
+}
+
 bool HeadlessDriver::RunUntil(GameState state, double seconds) {
     auto reached = [state] {
         return GameManager::s_InstanceExists() && GameManager::Instance()->state() == state;
@@ -314,12 +328,8 @@ void HeadlessDriver::AddBuiltInCommands() {
     AddCommand("tap", [this](const Args& args) -> std::variant<Action, std::string> {
         if (args.size() != 1) return WrongArgs("tap NAME");
         return [this, name = args[0]] {
-            GameObject* control = m_Engine.FindObject(name);
-            if (!control || !control->activeInHierarchy())
-                return Outcome::Stop(EXIT_USAGE, "no active object named '" + name + "'");
-            if (!m_Engine.eventSystem().Press(control))
-                return Outcome::Stop(EXIT_USAGE, "'" + name + "' is not a control that takes a tap now");
-            Step(1);
+            std::string error;
+            if (!Tap(name, error)) return Outcome::Stop(EXIT_USAGE, error);
             return Outcome::Continue();
         };
     });

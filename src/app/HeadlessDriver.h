@@ -61,6 +61,8 @@ public:
     void Down(Vector2 at);
     void Move(Vector2 at);
     void Up(Vector2 at);
+    // Presses the active UI control on the object of that name; one frame.
+    bool Tap(const std::string& name, std::string& error);
     // Advances until the game is in `state`: false when `seconds` pass first.
     bool RunUntil(GameState state, double seconds);
     // Presses on a tray slot (0, 1, 2), drags its piece so that its first square lies over cell

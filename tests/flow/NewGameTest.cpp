@@ -1,0 +1,139 @@
+// New games: from the game-over screen, from the pause path, and over routines of the old game
+// that are still running.
+#include <gtest/gtest.h>
+
+#include "core/Board.h"
+#include "core/ScoreController.h"
+#include "engine/Engine.h"
+#include "engine/Object.h"
+#include "flow/GameManager.h"
+#include "pieces/Block.h"
+#include "pieces/PlayerInput.h"
+#include "services/Consts.h"
+#include "supply/BlockSpawner.h"
+#include "support/GameFixture.h"
+#include "ui/GameDisplay.h"
+
+namespace Tolm::Testing {
+namespace {
+
+constexpr Piece DOT{1, BlockAngle::ANGLE_0, GridElementType::Red};
+constexpr Piece LINE5_ACROSS{10, BlockAngle::ANGLE_0, GridElementType::Cyan};
+const std::vector<std::string> EMPTY_BOARD(GRID_SIZE, "..........");
+
+// Placing a dot at (0, 0) clears column 0 and leaves no room for five cells across.
+const std::vector<std::string> LOSING_BOARD = {
+    "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.",
+    "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X",
+};
+
+// Row 0 one short: a dot at (9, 0) clears it.
+const std::vector<std::string> ROW_BOARD = {
+    "..........", "..........", "..........", "..........", "..........",
+    "..........", "..........", "..........", "..........", "XXXXXXXXX.",
+};
+
+class NewGameTest : public GameTest {
+protected:
+    int Score() const { return Game().score()->currentScore(); }
+    bool GameOverShown() const { return Game().display()->isGameOverShown(); }
+    // Pieces in play anywhere in the scene, pooled ones aside.
+    int LivePieces() {
+        int count = 0;
+        for (const Component* component : E().components())
+            if (!component->destroyed() && dynamic_cast<const Block*>(component) &&
+                component->gameObject().activeInHierarchy())
+                ++count;
+        return count;
+    }
+    void LoseAGame() {
+        SetBoard(LOSING_BOARD);
+        SetTray({DOT, std::nullopt, LINE5_ACROSS});
+        ASSERT_TRUE(Drop(0, 0, 0));
+        ASSERT_TRUE(Until(GameState::Lose, 5));
+    }
+    // What every new game starts with: an empty board, no score, the first tray, touch on.
+    void ExpectAFreshGame() {
+        const auto dump = Dump();
+        EXPECT_EQ(dump["state"], "Playing");
+        EXPECT_EQ(BoardRows(), EMPTY_BOARD);
+        EXPECT_EQ(dump["score"], 0);
+        EXPECT_EQ(dump["spawnedCount"], 1);
+        EXPECT_EQ(dump["placedBlockCount"], 0);
+        for (int slot = 0; slot < 3; ++slot) {
+            ASSERT_FALSE(dump["tray"][slot].is_null()) << slot;
+            EXPECT_TRUE(dump["tray"][slot]["canMove"]) << slot;
+        }
+        EXPECT_EQ(LivePieces(), 3) << "the old game's pieces went back to the pool";
+        EXPECT_TRUE(Game().input()->canTouch());
+        EXPECT_FALSE(GameOverShown());
+    }
+};
+
+TEST_F(NewGameTest, ReplayOnTheGameOverScreenStartsAFreshGame) {
+    LoseAGame();
+    for (int i = 0; i < 10 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
+    ASSERT_TRUE(GameOverShown());
+    ASSERT_TRUE(Tap("ReplayButton"));
+    ASSERT_TRUE(Until(GameState::Playing, 5));
+    Seconds(1);
+    ExpectAFreshGame();
+    EXPECT_EQ(StoredText(Consts::PREFS_BOARD_SAVED_DATA), "");
+    EXPECT_EQ(StoredText(Consts::PREFS_BLOCK_SAVED_DATA), "");
+    EXPECT_EQ(StoredInt(Consts::PREFS_LOSED_GAME_TIME), 1);
+
+    ASSERT_TRUE(Drop(0, 4, 4)) << "the new game plays";
+}
+
+// The pause popup's replay: the score of the abandoned game is gone, its high score is kept.
+TEST_F(NewGameTest, ReplayFromThePausePathKeepsTheHighScoreReached) {
+    SetBoard(ROW_BOARD);
+    SetTray({DOT, DOT, DOT});
+    ASSERT_TRUE(Drop(0, 9, 0));
+    Seconds(2);
+    ASSERT_EQ(Score(), 11);
+    ASSERT_EQ(Game().score()->highScore(), 11);
+
+    Game().Replay(PreloadGameType::NONE);
+    ASSERT_TRUE(Until(GameState::Playing, 5));
+    Seconds(1);
+    ExpectAFreshGame();
+    EXPECT_EQ(Game().score()->highScore(), 11);
+    EXPECT_EQ(StoredInt(Consts::PREFS_HIGH_SCORE), 11);
+    Restart();
+    EXPECT_EQ(Game().score()->highScore(), 11) << "and it was stored";
+}
+
+// A new game asked for while the old one is still placing a piece, clearing its lines or
+// losing: nothing of the old routine may reach the new game.
+TEST_F(NewGameTest, ANewGameStopsTheOldGamesRoutines) {
+    const struct {
+        const char* when;
+        bool losing;
+        int framesLater;
+    } cases[] = {
+        {"piece settling onto its cells", false, 1},
+        {"lines breaking", false, 12},
+        {"losing routine greying the board", true, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        Restart();
+        if (c.losing) {
+            LoseAGame();
+        } else {
+            SetBoard(ROW_BOARD);
+            SetTray({DOT, DOT, DOT});
+            ASSERT_TRUE(Drop(2, 9, 0));
+        }
+        Frames(c.framesLater);
+        ASSERT_FALSE(GameOverShown());
+        Game().Replay(PreloadGameType::NONE);
+        ASSERT_TRUE(Until(GameState::Playing, 5));
+        Seconds(5);
+        ExpectAFreshGame();
+    }
+}
+
+}  // namespace
+}  // namespace Tolm::Testing

@@ -1,0 +1,276 @@
+#include "support/GameFixture.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/HeadlessDriver.h"
+#include "app/StateDump.h"
+#include "content/Scenes.h"
+#include "core/Board.h"
+#include "core/GridElement.h"
+#include "engine/Engine.h"
+#include "engine/Render.h"
+#include "flow/GameManager.h"
+#include "pieces/Block.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/standins/StandIns.h"
+#include "services/Consts.h"
+#include "services/GlobalData.h"
+#include "services/PrefsUtils.h"
+#include "supply/BlockSetting.h"
+#include "supply/BlockSpawner.h"
+
+namespace Tolm::Testing {
+
+namespace {
+
+constexpr int SCREEN_WIDTH = 720;
+constexpr int SCREEN_HEIGHT = 1280;
+// A shown tray slides in over half a second.
+constexpr double TRAY_ENTRANCE_SECONDS = 0.6;
+
+const char* StateName(GameState state) {
+    switch (state) {
+        case GameState::StartUp:
+            return "StartUp";
+        case GameState::Playing:
+            return "Playing";
+        case GameState::Replaying:
+            return "Replaying";
+        case GameState::Lose:
+            return "Lose";
+    }
+    return "?";
+}
+
+}  // namespace
+
+GameTest::GameTest() = default;
+GameTest::~GameTest() = default;
+
+void GameTest::SetUp() {
+    GlobalData::ResetToDefaults();
+    Start();
+    // A player past the tutorial: games are kept with their score.
+    PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
+    PrefsUtils::Save();
+    ASSERT_TRUE(Until(GameState::Playing)) << "the first start did not reach play";
+}
+
+void GameTest::TearDown() {
+    Stop();
+    GlobalData::ResetToDefaults();
+}
+
+// The app's own wiring for a headless run (see RunApp), over the fixture's data folder.
+void GameTest::Start() {
+    StandInOptions standIns;
+    standIns.dataDir = data.path();
+    standIns.remoteConfigUrl = "file://" + SourcePath("assets/remote_config.json");
+    m_Services = std::make_unique<StandInServices>(standIns);
+    m_Platform = std::make_unique<HeadlessPlatform>(m_Services->services());
+    EngineSettings settings;
+    settings.assetsDir = SourcePath("assets");
+    settings.dataDir = data.path();
+    settings.seed = m_Seed;
+    settings.headless = true;
+    settings.screenWidth = SCREEN_WIDTH;
+    settings.screenHeight = SCREEN_HEIGHT;
+    m_Engine = std::make_unique<Engine>(*m_Platform, settings);
+    RegisterScenes(*m_Engine);
+    StartGame(*m_Engine);
+    m_Driver = std::make_unique<HeadlessDriver>(*m_Engine, *m_Platform, DriverOptions{});
+}
+
+void GameTest::Stop() {
+    m_Driver.reset();
+    m_Engine.reset();
+    m_Platform.reset();
+    m_Services.reset();
+}
+
+void GameTest::Restart() {
+    Stop();
+    GlobalData::ResetToDefaults();
+    Start();
+    const long limit = 60L * FRAMES_PER_SECOND;
+    for (long i = 0; i < limit; ++i) {
+        if (GameManager::s_InstanceExists() && Game().state() != GameState::StartUp) return;
+        m_Driver->Step(1);
+    }
+    ADD_FAILURE() << "the restarted game never finished its start-up";
+}
+
+void GameTest::Frames(long count) {
+    m_Driver->Step(count);
+}
+
+void GameTest::Seconds(double seconds) {
+    Frames(long(std::ceil(seconds * FRAMES_PER_SECOND - 1e-9)));
+}
+
+bool GameTest::Until(GameState state, double seconds) {
+    if (m_Driver->RunUntil(state, seconds)) return true;
+    ADD_FAILURE() << "the game did not reach " << StateName(state) << " within " << seconds << " s; it is "
+                  << (GameManager::s_InstanceExists() ? StateName(Game().state()) : "booting");
+    return false;
+}
+
+void GameTest::Focus(bool hasFocus) {
+    m_Engine->DispatchFocus(hasFocus);
+}
+
+void GameTest::Quit() {
+    m_Engine->RunQuitPath();
+}
+
+void GameTest::Down(Vector2 at) {
+    m_Driver->Down(at);
+}
+
+void GameTest::Move(Vector2 at) {
+    m_Driver->Move(at);
+}
+
+void GameTest::Up(Vector2 at) {
+    m_Driver->Up(at);
+}
+
+bool GameTest::Drop(int slot, int col, int row) {
+    std::string error;
+    if (m_Driver->DropPiece(slot, col, row, error)) return true;
+    ADD_FAILURE() << "drop " << slot << " " << col << " " << row << ": " << error;
+    return false;
+}
+
+Vector2 GameTest::Drag(int slot, int col, int row) {
+    std::string error;
+    const std::optional<Vector2> finger = m_Driver->DragPiece(slot, col, row, error);
+    if (!error.empty()) ADD_FAILURE() << "drag " << slot << " " << col << " " << row << ": " << error;
+    return finger.value_or(Vector2{});
+}
+
+bool GameTest::Tap(const std::string& name) {
+    std::string error;
+    if (m_Driver->Tap(name, error)) return true;
+    ADD_FAILURE() << "tap " << name << ": " << error;
+    return false;
+}
+
+Vector2 GameTest::CellOnScreen(int col, int row) const {
+    return m_Driver->ToScript(TheBoard().GetElement(col, row)->gameObject().position());
+}
+
+float GameTest::PixelsPerUnit() const {
+    return Camera::main()->pixelsPerUnit();
+}
+
+nlohmann::ordered_json GameTest::Dump() {
+    return BuildStateDump(*m_Engine);
+}
+
+void GameTest::SetBoard(const std::vector<std::string>& rows) {
+    ASSERT_EQ(rows.size(), size_t(GRID_SIZE));
+    Board& board = TheBoard();
+    const GridElementTypeSetting& art = Game().gridElementTypeSetting();
+    for (int r = 0; r < GRID_SIZE; ++r) {
+        ASSERT_EQ(rows[size_t(r)].size(), size_t(GRID_SIZE)) << "row " << r;
+        const int y = GRID_SIZE - 1 - r;
+        for (int x = 0; x < GRID_SIZE; ++x) {
+            const char c = rows[size_t(r)][size_t(x)];
+            GridElement* cell = board.GetElement(x, y);
+            cell->ClearData();
+            cell->ResetRender();
+            if (c == '.') continue;
+            const int type = c == 'X' ? int(GridElementType::Blue) : c - '0';
+            cell->FillDataAndUpdateDisplay(art.GetDataByType(GridElementType(type)));
+        }
+    }
+    board.ConfigureTypeCountCollection();
+    Game().CheckAvailableSpaceForBlocks();
+    Game().HighlightLastBlock();
+}
+
+std::vector<std::string> GameTest::BoardRows() const {
+    std::vector<std::string> rows;
+    for (int y = GRID_SIZE - 1; y >= 0; --y) {
+        std::string row;
+        for (int x = 0; x < GRID_SIZE; ++x) {
+            const GridElement* cell = TheBoard().GetElement(x, y);
+            row += cell->typeData ? char('0' + int(cell->typeData->type)) : '.';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void GameTest::SetTray(const std::array<std::optional<Piece>, 3>& pieces) {
+    nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
+    for (const std::optional<Piece>& piece : pieces) {
+        if (piece)
+            blocks.push_back({{"id", ""},
+                              {"blockAngle", int(piece->angle)},
+                              {"type", int(piece->colour)},
+                              {"numberId", piece->shapeId}});
+        else
+            blocks.push_back({{"id", ""}, {"numberId", -1}, {"blockAngle", 0}, {"type", -1}});
+    }
+    Spawner().LoadBlocksByJsonNode(nlohmann::ordered_json{{"blocks", blocks}});
+    Spawner().ShowBlocks();
+    Game().CheckAvailableSpaceForBlocks();
+    Game().HighlightLastBlock();
+    Seconds(TRAY_ENTRANCE_SECONDS);
+}
+
+void GameTest::SetSlot(int slot, Piece piece) {
+    std::array<std::optional<Piece>, 3> pieces;
+    for (int i = 0; i < 3; ++i)
+        if (const Block* block = SlotPiece(i))
+            pieces[size_t(i)] = Piece{block->numberId(), block->blockAngle(), block->typeData().type};
+    pieces[size_t(slot)] = piece;
+    SetTray(pieces);
+}
+
+std::string GameTest::StoredText(std::string_view key) const {
+    return PrefsUtils::GetString(key, "");
+}
+
+int GameTest::StoredInt(std::string_view key) const {
+    return PrefsUtils::GetInt(key, 0);
+}
+
+void GameTest::Store(std::string_view key, std::string_view text) {
+    PrefsUtils::SetString(key, text);
+    PrefsUtils::Save();
+}
+
+void GameTest::Store(std::string_view key, int value) {
+    PrefsUtils::SetInt(key, value);
+    PrefsUtils::Save();
+}
+
+std::string GameTest::DataFile(const std::string& name) const {
+    return (std::filesystem::path(data.path()) / name).string();
+}
+
+GameManager& GameTest::Game() const {
+    return *GameManager::Instance();
+}
+
+Board& GameTest::TheBoard() const {
+    return *Game().board();
+}
+
+BlockSpawner& GameTest::Spawner() const {
+    return *Game().spawner();
+}
+
+Block* GameTest::SlotPiece(int slot) const {
+    return Spawner().GetBlock(slot);
+}
+
+long GameTest::frame() const {
+    return m_Engine->clock().frameCount;
+}
+
+}  // namespace Tolm::Testing

@@ -1,0 +1,119 @@
+// The whole game headless: the real scenes on the virtual clock over a temporary data folder,
+// played through touches as a player would, with pictures of the board and tray for set-up.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/GridTypes.h"
+#include "engine/Math.h"
+#include "flow/GameTypes.h"
+#include "support/EngineFixture.h"
+
+namespace Tolm {
+class Block;
+class BlockSpawner;
+class Board;
+class Engine;
+class GameManager;
+class HeadlessDriver;
+class HeadlessPlatform;
+class StandInServices;
+}  // namespace Tolm
+
+namespace Tolm::Testing {
+
+// A tray piece by shape id (the catalogue's numbering, from 1), angle and colour.
+struct Piece {
+    int shapeId = 1;
+    BlockAngle angle = BlockAngle::ANGLE_0;
+    GridElementType colour = GridElementType::Blue;
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    static constexpr int FRAMES_PER_SECOND = 60;
+
+    GameTest();
+    ~GameTest() override;
+
+    // Boots a first start (of a player past the tutorial) and plays until the game is in Playing.
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new process over the same data folder: whatever was not saved is gone, as after a kill.
+    // Runs until the start-up routine has finished (the game is then Playing or Lose).
+    void Restart();
+    void SetSeed(uint64_t seed) { m_Seed = seed; }
+
+    void Frames(long count);
+    void Seconds(double seconds);
+    // False (with a failure message) when the game is not in `state` within `seconds`.
+    bool Until(GameState state, double seconds = 60);
+    void Focus(bool hasFocus);
+    // As the window's close button: focus lost, then the store saved.
+    void Quit();
+
+    // One finger in screen pixels from the top left; one frame each.
+    void Down(Vector2 at);
+    void Move(Vector2 at);
+    void Up(Vector2 at);
+    // The script's drop: lands the first square of the slot's piece on (col, row) and lets go.
+    bool Drop(int slot, int col, int row);
+    // The same up to the release: the finger stays down at the returned position.
+    Vector2 Drag(int slot, int col, int row);
+    // Presses the UI control on the scene object of that name, as the script's tap.
+    bool Tap(const std::string& name);
+    Vector2 CellOnScreen(int col, int row) const;
+    float PixelsPerUnit() const;
+
+    // The state JSON of the headless driver.
+    nlohmann::ordered_json Dump();
+
+    // Rows from the top (row 9) down to row 0: '.' empty, 'X' Blue, a digit that colour's
+    // number. The cells take the game's own art; the tray's pieces are rechecked for room.
+    void SetBoard(const std::vector<std::string>& rows);
+    std::vector<std::string> BoardRows() const;
+    // Replaces the tray (an empty optional leaves the slot empty) through the tray reader, and
+    // shows it as a new tray is shown.
+    void SetTray(const std::array<std::optional<Piece>, 3>& pieces);
+    void SetSlot(int slot, Piece piece);
+
+    std::string StoredText(std::string_view key) const;
+    int StoredInt(std::string_view key) const;
+    // Written and saved, as the game would have done in an earlier run.
+    void Store(std::string_view key, std::string_view text);
+    void Store(std::string_view key, int value);
+    std::string DataFile(const std::string& name) const;
+
+    Engine& E() { return *m_Engine; }
+    HeadlessPlatform& Platform() { return *m_Platform; }
+    StandInServices& Services() { return *m_Services; }
+    GameManager& Game() const;
+    Board& TheBoard() const;
+    BlockSpawner& Spawner() const;
+    Block* SlotPiece(int slot) const;
+    long frame() const;
+
+    TempDir data;
+
+private:
+    void Start();
+    void Stop();
+
+    uint64_t m_Seed = 1;
+    std::unique_ptr<StandInServices> m_Services;
+    std::unique_ptr<HeadlessPlatform> m_Platform;
+    std::unique_ptr<Engine> m_Engine;
+    std::unique_ptr<HeadlessDriver> m_Driver;
+};
+
+}  // namespace Tolm::Testing
