@@ -1,6 +1,7 @@
 #include "content/GamePlayScene.h"
 
 #include "content/Art.h"
+#include "content/Hud.h"
 #include "content/Scenes.h"
 #include "core/Board.h"
 #include "core/GridElement.h"
@@ -24,8 +25,6 @@ namespace Tolm {
 namespace {
 
 inline const Color BACKGROUND_COLOR = Color::Rgb(18, 22, 38);
-inline const Color SCORE_COLOR = Color::Rgb(255, 255, 255);
-inline const Color HIGH_SCORE_COLOR = Color::Rgb(251, 188, 5);
 
 Camera* AddCamera(Engine& engine) {
     GameObject* object = engine.CreateObject("MainCamera");
@@ -69,48 +68,6 @@ Board* AddBoard(Engine& engine, SpritePtr suggestionMark) {
     return board;
 }
 
-RectTransform* AddRect(Engine& engine, const char* name, GameObject* parent, Vector2 anchorMin,
-                       Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 sizeDelta) {
-    GameObject* object = engine.CreateObject(name, parent);
-    auto* rect = object->AddComponent<RectTransform>();
-    rect->SetAnchors(anchorMin, anchorMax);
-    rect->SetPivot(pivot);
-    rect->SetSizeDelta(sizeDelta);
-    rect->SetAnchoredPosition(position);
-    return rect;
-}
-
-Text* AddText(Engine& engine, const char* name, GameObject* parent, Vector2 anchorMin, Vector2 anchorMax,
-              Vector2 pivot, Vector2 position, Vector2 size, float fontSize, Color color, TextAlign align) {
-    RectTransform* rect = AddRect(engine, name, parent, anchorMin, anchorMax, pivot, position, size);
-    auto* text = rect->gameObject().AddComponent<Text>();
-    text->SetText("0");
-    text->SetFontSize(fontSize);
-    text->SetColor(color);
-    text->SetAlignment(align);
-    text->SetRaycastTarget(false);
-    return text;
-}
-
-ScoreController* AddHeader(Engine& engine) {
-    GameObject* canvasObject = engine.CreateObject("HudCanvas");
-    auto* canvas = canvasObject->AddComponent<Canvas>();
-    canvas->SetReferenceResolution({720, 1280});
-    canvas->SetMatchWidthOrHeight(0);
-    canvas->SetSortingOrder(100);
-    RectTransform* header =
-        AddRect(engine, "Header", canvasObject, {0, 1}, {1, 1}, {0.5f, 1}, {0, -24}, {-48, 150});
-    Text* best = AddText(engine, "HighScoreText", &header->gameObject(), {0, 0.5f}, {0.5f, 1}, {0, 0.5f},
-                         {24, 0}, {-24, 0}, 40, HIGH_SCORE_COLOR, TextAlign::MiddleLeft);
-    best->SetBold(true);
-    Text* current = AddText(engine, "CurrentScoreText", &header->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f},
-                            {0, -20}, {0, -40}, 72, SCORE_COLOR, TextAlign::MiddleCenter);
-    current->SetBold(true);
-    auto* score = canvasObject->AddComponent<ScoreController>();
-    score->Configure(current, best);
-    return score;
-}
-
 // Tray slots sit 3.4 units apart; each has a tagged touch area a little larger than a piece.
 constexpr float SLOT_SPACING = 3.4f;
 constexpr Vector2 SELECTION_AREA_SIZE{3.4f, 3.6f};
@@ -138,66 +95,6 @@ BlockSpawner* AddTray(Engine& engine, Board* board, NewBlockSetting catalogue) {
     return spawner;
 }
 
-// Transition fade, waiting line and game-over panel above everything else.
-GameDisplay* AddDisplay(Engine& engine) {
-    GameObject* canvasObject = engine.CreateObject("DisplayCanvas");
-    auto* canvas = canvasObject->AddComponent<Canvas>();
-    canvas->SetReferenceResolution({720, 1280});
-    canvas->SetMatchWidthOrHeight(0);
-    canvas->SetSortingOrder(200);
-    const int panelTexture = RoundedPanelTexture(engine.textures(), 96, 96, 24);
-
-    GameDisplay::References refs;
-    GameObject* gameOver = AddRect(engine, "GameOver", canvasObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {})
-                               ->gameObject()
-                               .handle()
-                               .get();
-    refs.gameOver = gameOver->AddComponent<CanvasGroup>();
-    auto* dim = gameOver->AddComponent<Image>();
-    dim->SetColor(Color{0, 0, 0, 0.72f});
-    Text* title = AddText(engine, "GameOverTitle", gameOver, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 260},
-                          {0, 90}, 64, SCORE_COLOR, TextAlign::MiddleCenter);
-    title->SetText("Game Over");
-    title->SetBold(true);
-    refs.gameOverScore = AddText(engine, "GameOverScore", gameOver, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f},
-                                 {0, 120}, {0, 120}, 110, SCORE_COLOR, TextAlign::MiddleCenter);
-    refs.gameOverHighScore =
-        AddText(engine, "GameOverHighScore", gameOver, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 20}, {0, 60},
-                40, HIGH_SCORE_COLOR, TextAlign::MiddleCenter);
-    RectTransform* replayRect = AddRect(engine, "ReplayButton", gameOver, {0.5f, 0.5f}, {0.5f, 0.5f},
-                                        {0.5f, 0.5f}, {0, -140}, {320, 110});
-    auto* replayImage = replayRect->gameObject().AddComponent<Image>();
-    replayImage->SetSprite(MakeSprite(engine.textures(), panelTexture, 1));
-    replayImage->SetColor(Color::Rgb(52, 168, 83));
-    auto* replay = replayRect->gameObject().AddComponent<Button>();
-    replay->onClick = [] { GameManager::Instance()->ReplayAfterGameOver(); };
-    Text* replayLabel = AddText(engine, "ReplayLabel", &replayRect->gameObject(), {0, 0}, {1, 1},
-                                {0.5f, 0.5f}, {}, {}, 48, SCORE_COLOR, TextAlign::MiddleCenter);
-    replayLabel->SetText("Play again");
-    replayLabel->SetBold(true);
-    gameOver->SetActive(false);
-
-    GameObject* waiting = AddRect(engine, "Waiting", canvasObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {})
-                              ->gameObject()
-                              .handle()
-                              .get();
-    refs.waiting = waiting->AddComponent<CanvasGroup>();
-    Text* waitingText = AddText(engine, "WaitingText", waiting, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, -300},
-                                {0, 60}, 40, SCORE_COLOR, TextAlign::MiddleCenter);
-    waitingText->SetText("Loading...");
-    waiting->SetActive(false);
-
-    RectTransform* fade = AddRect(engine, "Transition", canvasObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
-    refs.transition = fade->gameObject().AddComponent<Image>();
-    refs.transition->SetColor(Color{0.07f, 0.086f, 0.149f, 0});
-    refs.transition->SetRaycastTarget(false);
-    fade->gameObject().SetActive(false);
-
-    auto* display = canvasObject->AddComponent<GameDisplay>();
-    display->Configure(refs);
-    return display;
-}
-
 PlayerInput* AddInput(Engine& engine, Camera* camera) {
     auto* input = engine.CreateObject("PlayerInput")->AddComponent<PlayerInput>();
     input->SetReferences(camera, &engine.eventSystem());
@@ -223,10 +120,14 @@ void BuildGamePlay(Scene&) {
     GameManager::References refs;
     refs.camera = AddCamera(engine);
     refs.board = AddBoard(engine, library->artSets[0].suggestionMark);
-    refs.score = AddHeader(engine);
+    const HudHeader header = BuildHeader(engine);
+    refs.score = header.score;
     refs.spawner = AddTray(engine, refs.board, std::move(*catalogue));
     refs.input = AddInput(engine, refs.camera);
-    refs.display = AddDisplay(engine);
+    const HudDisplay hud = BuildDisplay(engine, header, refs.camera, library->artSets);
+    refs.display = hud.display;
+    refs.floatingScoreColorSetting = &hud.library->floatingScoreColors;
+    refs.highlightTextEffectColorSetting = &hud.library->highlightTextColors;
     refs.gridElementTypeSettingVer1 = &library->artSets[0].setting;
     refs.gridElementTypeSettingVer2 = &library->artSets[1].setting;
     refs.gridElementTypeSettingVer3 = &library->artSets[2].setting;

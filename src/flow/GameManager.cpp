@@ -109,6 +109,10 @@ void GameManager::Start() {
     if (PrefsUtils::GetString(Consts::PREFS_FIRST_TIME_PLAY_DATE, "").empty())
         PrefsUtils::SetString(Consts::PREFS_FIRST_TIME_PLAY_DATE, Time::Now().DateText());
     ConfigureBoardPositions();
+    if (m_Display) {
+        m_Display->Configure();
+        m_Display->ConfigureHeaderPositionByScreen();
+    }
 }
 
 void GameManager::Update() {
@@ -131,9 +135,10 @@ void GameManager::Lose() {
     m_TaskState = TaskState::Idle;
 }
 
-void GameManager::Replay(PreloadGameType type) {
-    if (m_State == GameState::Replaying || isOnTutorialMode()) return;
+bool GameManager::Replay(PreloadGameType type) {
+    if (m_State == GameState::Replaying || isOnTutorialMode()) return false;
     StartTask(DoReplay(type));
+    return true;
 }
 
 void GameManager::ReplayAfterGameOver() {
@@ -175,12 +180,10 @@ void GameManager::CleanBoard() {
 }
 
 Task GameManager::DoTransition(float duration) {
-    bool shown = false;
-    if (m_Display)
-        m_Display->ShowTransition(duration, [&shown] { shown = true; });
-    else
-        shown = true;
-    while (!shown) co_await NextFrame();
+    // Shared with the callback: a new game may stop this routine before the fade ends.
+    auto shown = std::make_shared<bool>(m_Display == nullptr);
+    if (m_Display) m_Display->ShowTransition(duration, [shown] { *shown = true; });
+    while (!*shown) co_await NextFrame();
 }
 
 Task GameManager::DoStartUp() {

@@ -74,7 +74,8 @@ public:
     void StartUp();
     void Losing();
     void Lose();
-    void Replay(PreloadGameType type);
+    // False when refused: a new game is already starting, or the tutorial runs.
+    bool Replay(PreloadGameType type);
     void ReplayAfterGameOver();
     void PreloadGameByMasterType(PreloadGameType type);
     void ConfigureBoardPositions();

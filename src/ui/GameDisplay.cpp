@@ -1,72 +1,152 @@
 #include "ui/GameDisplay.h"
 
-#include <string>
-
 #include "engine/Engine.h"
+#include "engine/Render.h"
+#include "engine/Tween.h"
 #include "engine/Ui.h"
+#include "flow/GameManager.h"
+#include "pieces/PlayerInput.h"
+#include "services/Consts.h"
+#include "services/PrefsUtils.h"
+#include "ui/FloatingScore.h"
+#include "ui/GUIGameOver.h"
+#include "ui/GUILoading.h"
+#include "ui/GUIMenu.h"
+#include "ui/GUIPausePopup.h"
+#include "ui/GUIWaiting.h"
+#include "ui/SoundManager.h"
 
 namespace Tolm {
 
-void GameDisplay::Configure(const References& references) {
-    m_References = references;
+namespace {
+
+void Place(RectTransform* rect, const GameDisplay::HeaderPlacement& placement) {
+    if (!rect) return;
+    rect->SetAnchoredPosition(placement.position);
+    rect->gameObject().SetLocalScale({placement.scale, placement.scale, 1});
 }
 
-void GameDisplay::UpdateLoadingProgress(float, float) {}
+void SetTouch(bool canTouch) {
+    if (PlayerInput* input = GameManager::Instance()->input()) input->EnableTouch(canTouch);
+}
 
-void GameDisplay::HideLoading() {}
+}  // namespace
 
-Task GameDisplay::DoFade(float from, float to, float duration, std::function<void()> onDone) {
-    Image* image = m_References.transition;
-    if (image) {
-        image->gameObject().SetActive(true);
-        for (float t = 0; t < duration; t += Time::deltaTime()) {
-            image->SetAlpha(Mathf::Lerp(from, to, duration > 0 ? t / duration : 1));
-            co_await NextFrame();
-        }
-        image->SetAlpha(to);
-        if (to <= 0) image->gameObject().SetActive(false);
+GameDisplay::HeaderLayout GameDisplay::HeaderLayoutFor(float aspect, int bannerPosition) {
+    const bool top = bannerPosition == BANNER_TOP;
+    HeaderLayout layout;
+    layout.tall = aspect >= 0.44f && aspect < 0.55f;
+    if (layout.tall) {
+        layout.highScore = {{-120.3f, top ? 470.0f : 630.0f}, 1.05f};
+        layout.score = {{0, top ? 362.0f : 512.0f}, 1.05f};
+        layout.pauseButton = {{222, top ? 470.0f : 630.0f}, 0.7f};
     } else {
-        co_await WaitSeconds(duration);
+        layout.highScore = {{-114, top ? 425.0f : 575.0f}, 1};
+        layout.score = {{0, top ? 325.0f : 475.0f}, 1};
+        layout.pauseButton = {{222, top ? 427.0f : 577.0f}, 0.7f};
     }
-    if (onDone) onDone();
+    return layout;
 }
 
-void GameDisplay::ShowTransition(float duration, std::function<void()> onShown) {
-    StartTask(DoFade(0, 1, duration, std::move(onShown)));
+void GameDisplay::Configure() {
+    Image* cover = m_References.transitionImage;
+    cover->SetColor(Color{0, 0, 0, 0});
+    cover->SetEnabled(false);
+    m_References.loading->Configure();
+    m_References.pausePopup->Configure();
+    m_References.waiting->Configure();
+    if (m_References.menu) m_References.menu->Configure();
 }
 
-void GameDisplay::HideTransition(float duration) {
-    StartTask(DoFade(1, 0, duration, nullptr));
+void GameDisplay::ConfigureHeaderPositionByScreen() {
+    const float aspect = m_References.camera ? m_References.camera->aspect() : 0.5625f;
+    const int banner = PrefsUtils::GetInt(Consts::PREFS_BANNER_ADS_POSITION, BANNER_BOTTOM);
+    const HeaderLayout layout = HeaderLayoutFor(aspect, banner);
+    Place(m_References.highscoreRect, layout.highScore);
+    Place(m_References.scoreRect, layout.score);
+    Place(m_References.pauseButtonRect, layout.pauseButton);
+}
+
+void GameDisplay::UpdateLoadingProgress(float progress, float duration, std::function<void()> onCompleted) {
+    m_References.loading->UpdateProgress(progress, duration, std::move(onCompleted));
+}
+
+void GameDisplay::HideLoading() {
+    m_References.loading->Hide();
+}
+
+void GameDisplay::ShowTransition(float duration, std::function<void()> onCompleted) {
+    Image* cover = m_References.transitionImage;
+    // A fade still running ends first, so its callback is never lost and its switch-off never
+    // lands on this fade.
+    Tweens::Kill(&cover->gameObject(), true);
+    cover->SetEnabled(true);
+    TweenHandle fade = Tweens::ToFloat(
+        &cover->gameObject(), [cover] { return cover->alpha(); }, [cover](float a) { cover->SetAlpha(a); }, 1,
+        duration);
+    if (onCompleted) fade.OnComplete(std::move(onCompleted));
+}
+
+void GameDisplay::HideTransition(float duration, std::function<void()> onCompleted) {
+    Image* cover = m_References.transitionImage;
+    Tweens::Kill(&cover->gameObject(), true);
+    Tweens::ToFloat(
+        &cover->gameObject(), [cover] { return cover->alpha(); }, [cover](float a) { cover->SetAlpha(a); }, 0,
+        duration)
+        .OnComplete([cover, onCompleted = std::move(onCompleted)] {
+            if (onCompleted) onCompleted();
+            cover->SetEnabled(false);
+        });
 }
 
 void GameDisplay::ShowWaiting() {
-    if (m_References.waiting) m_References.waiting->gameObject().SetActive(true);
+    m_References.waiting->Show();
 }
 
 void GameDisplay::HideWaiting() {
-    if (m_References.waiting) m_References.waiting->gameObject().SetActive(false);
+    m_References.waiting->Hide();
 }
 
-void GameDisplay::ShowGameOver(int score, int highScore, bool gotHighScore) {
-    m_GameOverShown = true;
-    if (m_References.gameOverScore) m_References.gameOverScore->SetText(std::to_string(score));
-    if (m_References.gameOverHighScore)
-        m_References.gameOverHighScore->SetText((gotHighScore ? "New best " : "Best ") +
-                                                std::to_string(highScore));
-    if (m_References.gameOver) m_References.gameOver->gameObject().SetActive(true);
+void GameDisplay::ShowGameOver(int currentScore, int highScore, bool isHighScore) {
+    m_References.gameOver->Show(currentScore, highScore, isHighScore);
 }
 
 void GameDisplay::HideGameOver() {
-    m_GameOverShown = false;
-    if (m_References.gameOver) m_References.gameOver->gameObject().SetActive(false);
+    m_References.gameOver->Hide();
 }
 
-void GameDisplay::ShowFloatingScore(int, Vector3, GridElementType) {}
+bool GameDisplay::isGameOverShown() const {
+    return m_References.gameOver && m_References.gameOver->isShown();
+}
 
-void GameDisplay::HandleLose() {}
+void GameDisplay::ShowFloatingScore(int score, Vector3 worldPosition, GridElementType type) {
+    if (PrefsUtils::GetInt(Consts::PREFS_SHOW_SCORE_ANIMATION, 0) != 1) return;
+    GameObject* instance = engine().pool().Spawn(m_References.floatingScoreTemplate,
+                                                 m_References.floatingScoreParent, CACHED_ROOT_POSITION);
+    if (!instance) return;
+    instance->SetLocalRotationZ(0);
+    if (FloatingScore* floating = instance->GetComponent<FloatingScore>())
+        floating->Show(worldPosition, score, type);
+}
+
+void GameDisplay::HandleLose() {
+    m_References.pausePopup->Hide();
+}
+
+void GameDisplay::ShowPausePopup() {
+    SoundManager::Instance()->PlayClick();
+    m_References.pausePopup->Show();
+    SetTouch(false);
+}
+
+void GameDisplay::Resume() {
+    SoundManager::Instance()->PlayClick();
+    m_References.pausePopup->Hide();
+    SetTouch(true);
+}
 
 void GameDisplay::ReleaseReferences() {
-    ReleaseFields(m_References, m_GameOverShown);
+    ReleaseFields(m_References);
 }
 
 }  // namespace Tolm

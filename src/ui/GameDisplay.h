@@ -1,52 +1,91 @@
-// The heads-up display the game controller drives: loading bar, screen transitions, waiting
-// indicator, game-over screen and floating score.
+// The gameplay scene's heads-up display: lays the header out for the screen, fades the screen
+// between games, shows the floating score, and drives the loading screen, the pause popup, the
+// waiting indicator and the game-over screen.
 #pragma once
 #include <functional>
 
 #include "core/GridTypes.h"
 #include "engine/Math.h"
-#include "engine/Task.h"
+#include "engine/Pool.h"
 #include "ui/BaseBehaviour.h"
 
 namespace Tolm {
 
-class Button;
-class CanvasGroup;
+class Camera;
+class GameObject;
+class GUIGameOver;
+class GUILoading;
+class GUIMenu;
+class GUIPausePopup;
+class GUIWaiting;
 class Image;
-class Text;
+class RectTransform;
 
 class GameDisplay final : public BaseBehaviour {
 public:
-    struct References {
-        Image* transition = nullptr;      // full-screen fade
-        CanvasGroup* gameOver = nullptr;  // the game-over panel
-        Text* gameOverScore = nullptr;
-        Text* gameOverHighScore = nullptr;
-        CanvasGroup* waiting = nullptr;
-    };
-    void Configure(const References& references);
+    const Vector3 CACHED_ROOT_POSITION{1000, 1000, 0};
+    static constexpr int BANNER_TOP = 0;
+    static constexpr int BANNER_BOTTOM = 1;
 
-    void UpdateLoadingProgress(float value, float duration);
+    struct References {
+        Camera* camera = nullptr;
+        GUILoading* loading = nullptr;
+        GUIPausePopup* pausePopup = nullptr;
+        GUIGameOver* gameOver = nullptr;
+        Image* transitionImage = nullptr;
+        GUIWaiting* waiting = nullptr;
+        GUIMenu* menu = nullptr;  // may be null
+        ObjectTemplate floatingScoreTemplate;
+        GameObject* floatingScoreParent = nullptr;  // where pooled floating scores live; null: the root
+        RectTransform* highscoreRect = nullptr;
+        RectTransform* scoreRect = nullptr;
+        RectTransform* pauseButtonRect = nullptr;
+    };
+    // Scene assembly.
+    void SetReferences(References references) { m_References = std::move(references); }
+
+    // The header's anchored positions and scales for one screen shape and banner side.
+    struct HeaderPlacement {
+        Vector2 position;
+        float scale = 1;
+    };
+    struct HeaderLayout {
+        bool tall = false;  // the layout for screens from 0.44 to under 0.55 wide per unit of height
+        HeaderPlacement highScore, score, pauseButton;
+    };
+    static HeaderLayout HeaderLayoutFor(float aspect, int bannerPosition);
+
+    void Configure();
+    void ConfigureHeaderPositionByScreen();
+
+    void UpdateLoadingProgress(float progress, float duration, std::function<void()> onCompleted = {});
     void HideLoading();
-    // Fades the screen out over `duration`, then calls back.
-    void ShowTransition(float duration, std::function<void()> onShown);
-    void HideTransition(float duration);
+    // Fades the cover in over `duration`, then calls back; it stays up until HideTransition.
+    void ShowTransition(float duration, std::function<void()> onCompleted = {});
+    // Fades the cover out, calls back, then switches it off.
+    void HideTransition(float duration, std::function<void()> onCompleted = {});
     void ShowWaiting();
     void HideWaiting();
-    void ShowGameOver(int score, int highScore, bool gotHighScore);
+    void ShowGameOver(int currentScore, int highScore, bool isHighScore);
     void HideGameOver();
-    bool isGameOverShown() const { return m_GameOverShown; }
+    bool isGameOverShown() const;
+    // Only while the remote switch "prefs_show_score_animation" is 1; the type does not change the look.
     void ShowFloatingScore(int score, Vector3 worldPosition, GridElementType type);
     void HandleLose();
+    void ShowPausePopup();
+    void Resume();
+
+    void UpdateDebugSpawnedCountText(int) {}
+    void UpdateDebugFitBlockDataText(int, BlockAngle) {}
+    void UpdateDebugGroupIdInBottomBlock(int, int, BlockAngle, const std::string&) {}
+
+    const References& references() const { return m_References; }
 
 protected:
     void ReleaseReferences() override;
 
 private:
-    Task DoFade(float from, float to, float duration, std::function<void()> onDone);
-
     References m_References;
-    bool m_GameOverShown = false;
 };
 
 }  // namespace Tolm

@@ -1,0 +1,45 @@
+// The gameplay scene's heads-up display and panels as an editor would author them: the header
+// with the scores and the pause button, the pause popup, the menu, the game-over screen, the
+// waiting indicator, the loading screen, the transition cover and the floating score.
+#pragma once
+#include <array>
+
+#include "content/TileArt.h"
+#include "ui/BaseBehaviour.h"
+#include "ui/FloatingScoreColorSetting.h"
+
+namespace Tolm {
+
+class Button;
+class Camera;
+class Engine;
+class GameDisplay;
+class RectTransform;
+class ScoreController;
+
+struct HudHeader {
+    ScoreController* score = nullptr;
+    RectTransform* highScoreRect = nullptr;
+    RectTransform* scoreRect = nullptr;
+    RectTransform* pauseButtonRect = nullptr;
+    Button* pauseButton = nullptr;
+};
+
+// Holds the display's data assets for as long as the scene lives.
+class HudLibrary final : public BaseBehaviour {
+public:
+    FloatingScoreColorSetting floatingScoreColors;
+    HighlightTextEffectColorSetting highlightTextColors;
+};
+
+struct HudDisplay {
+    GameDisplay* display = nullptr;
+    const HudLibrary* library = nullptr;
+};
+
+HudHeader BuildHeader(Engine& engine);
+// The art sets give the tile previews of the art-set controls.
+HudDisplay BuildDisplay(Engine& engine, const HudHeader& header, Camera* camera,
+                        const std::array<TileArtSet, 3>& artSets);
+
+}  // namespace Tolm

@@ -1,0 +1,96 @@
+#include "ui/GUIMenu.h"
+
+#include "engine/Engine.h"
+#include "engine/Ui.h"
+#include "flow/GameManager.h"
+#include "pieces/PlayerInput.h"
+#include "ui/GUIPausePopup.h"
+#include "ui/SoundManager.h"
+
+namespace Tolm {
+
+void GUIMenu::Configure() {
+    m_State = State::HIDED;
+    m_Animating = false;
+    m_References.shadowImage->SetEnabled(false);
+    m_References.menuCanvas->SetRenderMode(Canvas::RenderMode::WorldSpace);
+    SetVisible(false);
+    ShowSoundState();
+}
+
+void GUIMenu::HandleLose() {
+    if (m_State == State::HIDED) m_State = State::DISABLE;
+}
+
+void GUIMenu::HideButtons(std::function<void()>) {}
+
+void GUIMenu::PauseButtonPressed() {
+    SoundManager::Instance()->PlayClick();
+}
+
+void GUIMenu::SetVisible(bool visible) {
+    m_References.menuCanvas->gameObject().SetActive(visible);
+    m_References.shadowImage->SetEnabled(visible);
+}
+
+void GUIMenu::Show() {
+    m_State = State::SHOWED;
+    SetVisible(true);
+    ShowSoundState();
+}
+
+void GUIMenu::Hide() {
+    if (m_State == State::SHOWED) m_State = State::HIDED;
+    SetVisible(false);
+}
+
+void GUIMenu::Close() {
+    if (m_Animating) return;
+    SoundManager::Instance()->PlayClick();
+    Hide();
+    if (GUIPausePopup* popup = m_References.pausePopup) {
+        popup->Show();
+    } else if (PlayerInput* input = GameManager::Instance()->input()) {
+        input->EnableTouch(true);
+    }
+}
+
+void GUIMenu::ShowSoundState() {
+    const bool on = SoundManager::Instance()->IsSoundOn();
+    m_References.soundImage->SetSprite(on ? m_References.soundOnSprite : m_References.soundOffSprite);
+}
+
+void GUIMenu::SwitchSound() {
+    if (m_Animating) return;
+    SoundManager* sound = SoundManager::Instance();
+    sound->PlayClick();
+    sound->SwitchSound();
+    ShowSoundState();
+}
+
+void GUIMenu::ReplayMaster(int number) {
+    if (number < 1 || number > 7) return;
+    StartGame(PreloadGameType(int(PreloadGameType::MASTER1) + number - 1));
+}
+
+void GUIMenu::StartGame(PreloadGameType type) {
+    if (m_Animating) return;
+    SoundManager::Instance()->PlayClick();
+    Hide();
+    GameManager* game = GameManager::Instance();
+    // The pause popup switched board touches off; a refused new game must give them back.
+    if (!game->Replay(type) && game->state() != GameState::Replaying)
+        if (PlayerInput* input = game->input()) input->EnableTouch(true);
+}
+
+void GUIMenu::StartGameWithArtSet(GridElementSettingVer version) {
+    if (m_Animating) return;
+    Hide();
+    ReplayWithArtSet(version, PreloadGameType::NONE);
+}
+
+void GUIMenu::ReleaseReferences() {
+    ReleaseFields(m_References, m_State, m_Animating);
+}
+
+}  // namespace Tolm
