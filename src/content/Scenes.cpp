@@ -6,6 +6,7 @@
 #include "content/SoundClips.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "services/RemoteConfigure.h"
 #include "engine/Object.h"
 #include "engine/Render.h"
 #include "engine/TextureStore.h"
@@ -26,6 +27,7 @@ void BuildGlobal(Scene&) {
     GameObject* sound = engine.CreateObject("SoundManager");
     auto* source = sound->AddComponent<AudioSource>();
     sound->AddComponent<SoundManager>()->Configure(source, GameSoundClips());
+    engine.CreateObject("RemoteConfigure")->AddComponent<RemoteConfigure>();
 }
 
 }  // namespace

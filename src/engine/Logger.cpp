@@ -1,9 +1,11 @@
 #include "engine/Logger.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -20,7 +22,7 @@ struct LogState {
     std::shared_ptr<spdlog::sinks::sink> fileSink;
     Logger::ScopedCapture* capture = nullptr;
     Logger::CustomKeySink keySink;
-    std::map<std::string, std::string> customKeys;
+    std::vector<std::pair<std::string, std::string>> customKeys;  // first-set order, as reports list them
 
     LogState() {
         auto err = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
@@ -88,7 +90,12 @@ void Logger::SetCustomKey(std::string key, std::string value) {
     CustomKeySink sink;
     {
         std::lock_guard lock(state.mutex);
-        state.customKeys[key] = value;
+        auto it = std::find_if(state.customKeys.begin(), state.customKeys.end(),
+                               [&](const auto& entry) { return entry.first == key; });
+        if (it == state.customKeys.end())
+            state.customKeys.emplace_back(key, value);
+        else
+            it->second = value;
         sink = state.keySink;
     }
     // Outside the lock: a sink may log.
@@ -97,7 +104,7 @@ void Logger::SetCustomKey(std::string key, std::string value) {
 
 void Logger::SetCustomKeySink(CustomKeySink sink) {
     LogState& state = State();
-    std::map<std::string, std::string> known;
+    std::vector<std::pair<std::string, std::string>> known;
     {
         std::lock_guard lock(state.mutex);
         state.keySink = sink;
@@ -105,6 +112,12 @@ void Logger::SetCustomKeySink(CustomKeySink sink) {
     }
     if (sink)
         for (const auto& [key, value] : known) sink(key, value);
+}
+
+void Logger::ClearCustomKeys() {
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.customKeys.clear();
 }
 
 Logger::ScopedCapture::ScopedCapture() {

@@ -42,6 +42,8 @@ public:
     using CustomKeySink = std::function<void(const std::string& key, const std::string& value)>;
     static void SetCustomKey(std::string key, std::string value);
     static void SetCustomKeySink(CustomKeySink sink);
+    // Forgets every key; for test fixtures that start from a clean process state.
+    static void ClearCustomKeys();
 
     struct Entry {
         bool error = false;

@@ -40,6 +40,7 @@ TEST(MainThreadQueue, RunsPostsFromAnyThreadAtTheirFrameInPostOrder) {
 
 class StandInsTest : public ::testing::Test {
 protected:
+    StandInsTest() { Logger::ClearCustomKeys(); }
     StandInOptions Options() const {
         StandInOptions options;
         options.dataDir = data.path();
