@@ -4,10 +4,14 @@
 #include <string>
 
 #include "app/RunTolm.h"
+#include "content/Scenes.h"
+#include "engine/Engine.h"
 #include "engine/Logger.h"
 #include "engine/Object.h"
 #include "engine/Render.h"
 #include "engine/Ui.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/standins/StandIns.h"
 #include "support/EngineFixture.h"
 #include "ui/CanvasResize.h"
 #include "ui/MultipleResolutionCamera.h"
@@ -16,7 +20,7 @@
 namespace Tolm {
 namespace {
 
-EngineSettings Screen(int width, int height, Rect safeArea = {}) {
+EngineSettings ScreenSettings(int width, int height, Rect safeArea = {}) {
     EngineSettings settings;
     settings.screenWidth = width;
     settings.screenHeight = height;
@@ -51,7 +55,7 @@ TEST_F(ScreenAdaptationTest, CameraOnTheSameObjectIsSizedForTheScreenWhenCreated
     const std::pair<int, float> cases[] = {
         {1280, 10.4978f}, {960, 10.4978f}, {1440, 11.0f}, {1600, 12.2222f}};
     for (auto [height, halfHeight] : cases) {
-        Boot(Screen(720, height));
+        Boot(ScreenSettings(720, height));
         GameObject* object = E().CreateObject("MainCamera");
         auto* camera = object->AddComponent<Camera>();
         camera->SetOrthographicSize(5);
@@ -92,7 +96,7 @@ TEST_F(ScreenAdaptationTest, NewPlacementListsHoldOneZeroEntryPerTypeInOrder) {
 }
 
 TEST_F(ScreenAdaptationTest, WorldObjectTakesTheLastEntryForItsScreenTypeWhenCreated) {
-    Boot(Screen(720, 1600));  // aspect 0.45: SCREEN_1080x2400
+    Boot(ScreenSettings(720, 1600));  // aspect 0.45: SCREEN_1080x2400
     GameObject* object = Authoring("Banner");
     object->SetLocalPosition({5, 5, 5});
     auto* setting = object->AddComponent<SettingByMultipleScreen>();
@@ -107,7 +111,7 @@ TEST_F(ScreenAdaptationTest, WorldObjectTakesTheLastEntryForItsScreenTypeWhenCre
 }
 
 TEST_F(ScreenAdaptationTest, UiObjectMovesItsAnchoredPositionAndLeavesItsLocalListAlone) {
-    Boot(Screen(720, 1280));  // SCREEN_9x16
+    Boot(ScreenSettings(720, 1280));  // SCREEN_9x16
     GameObject* canvas = E().CreateObject("Canvas");
     canvas->AddComponent<Canvas>();
     GameObject* object = E().CreateObject("PauseButton", canvas);
@@ -123,7 +127,7 @@ TEST_F(ScreenAdaptationTest, UiObjectMovesItsAnchoredPositionAndLeavesItsLocalLi
 }
 
 TEST_F(ScreenAdaptationTest, ObjectWithoutAnEntryForItsTypeGoesToTheOriginAtScaleOne) {
-    Boot(Screen(720, 1500));  // aspect 0.48: SCREEN_1080x2280
+    Boot(ScreenSettings(720, 1500));  // aspect 0.48: SCREEN_1080x2280
     GameObject* object = Authoring("Header");
     object->SetLocalPosition({3, 4, 0});
     object->SetLocalScale({2, 2, 2});
@@ -186,7 +190,7 @@ TEST(CanvasResize, SafeAreaAnchorsRaiseABottomInsetBy25Pixels) {
 }
 
 TEST_F(ScreenAdaptationTest, CanvasComponentSetsTheMatchAndStretchesSafeAreaOverTheInset) {
-    Boot(Screen(720, 960, {0, 40, 720, 900}));  // 3:4 with a bottom inset
+    Boot(ScreenSettings(720, 960, {0, 40, 720, 900}));  // 3:4 with a bottom inset
     GameObject* object = E().CreateObject("UICanvas");
     auto* canvas = object->AddComponent<Canvas>();
     canvas->SetMatchWidthOrHeight(0);
@@ -199,12 +203,65 @@ TEST_F(ScreenAdaptationTest, CanvasComponentSetsTheMatchAndStretchesSafeAreaOver
 }
 
 TEST_F(ScreenAdaptationTest, CanvasWithoutASafeAreaChildStillGetsItsMatch) {
-    Boot(Screen(720, 1600));
+    Boot(ScreenSettings(720, 1600));
     GameObject* object = E().CreateObject("UICanvas");
     auto* canvas = object->AddComponent<Canvas>();
     canvas->SetMatchWidthOrHeight(1);
     object->AddComponent<CanvasResize>();
     EXPECT_EQ(canvas->matchWidthOrHeight(), 0);
+}
+
+// The shipped scenes, booted headless on a screen of the given shape.
+class BootedGame {
+public:
+    BootedGame(int height, Rect safeArea = {}) {
+        EngineSettings settings = ScreenSettings(720, height, safeArea);
+        settings.assetsDir = Testing::SourcePath("assets");
+        settings.dataDir = m_Data.path();
+        settings.headless = true;
+        m_Engine = std::make_unique<Engine>(m_Platform, settings);
+        RegisterScenes(*m_Engine);
+        StartGame(*m_Engine);
+        for (int i = 0; i < 60 * 60 && !IsBootDone(*m_Engine); ++i) m_Platform.Step(*m_Engine);
+        m_Platform.Run(*m_Engine, 10);
+    }
+    Engine& engine() { return *m_Engine; }
+
+private:
+    Testing::TempDir m_Data;
+    StandInServices m_Services{StandInOptions{}};
+    HeadlessPlatform m_Platform{m_Services.services()};
+    std::unique_ptr<Engine> m_Engine;
+};
+
+TEST(ScreenAdaptationInGame, CameraKeepsItsSizeForTheScreenAfterTheGameHasStarted) {
+    const std::pair<int, float> cases[] = {
+        {1280, 10.4978f}, {1560, 11.9167f}, {1600, 12.2222f}, {960, 10.4978f}};
+    for (auto [height, halfHeight] : cases) {
+        BootedGame game(height);
+        ASSERT_TRUE(IsBootDone(game.engine())) << height;
+        const Camera* camera = Camera::main();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_NEAR(camera->orthographicSize(), halfHeight, 5e-4f) << "720 x " << height;
+    }
+}
+
+TEST(ScreenAdaptationInGame, EverySafeAreaCoversTheInsetScreenRaisedAboveTheBottomBar) {
+    const Rect safe{0, 48, 720, 1352};  // 9:19.5 with a notch of 160 and a gesture bar of 48
+    BootedGame game(1560, safe);
+    int found = 0;
+    for (const Component* component : game.engine().components()) {
+        const auto* rect = dynamic_cast<const RectTransform*>(component);
+        if (!rect || rect->destroyed() || rect->gameObject().name() != CanvasResize::SAFE_AREA_NAME) continue;
+        ++found;
+        Vector3 corners[4];
+        rect->GetWorldCorners(corners);  // screen pixels, origin bottom left
+        EXPECT_NEAR(corners[0].x, 0, 0.01f);
+        EXPECT_NEAR(corners[0].y, 48 + 25, 0.01f);
+        EXPECT_NEAR(corners[2].x, 720, 0.01f);
+        EXPECT_NEAR(corners[2].y, 48 + 25 + 1352, 0.01f);
+    }
+    EXPECT_GE(found, 1) << "the game's canvas has no SafeArea child";
 }
 
 TEST(CanvasResize, SafeAreaGivenOnTheCommandLineReachesTheGameCanvas) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -13,7 +14,12 @@
 #include "engine/Object.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
+#include "core/ScoreController.h"
+#include "flow/GameManager.h"
+#include "platform/headless/HeadlessPlatform.h"
 #include "support/EngineFixture.h"
+#include "support/GameFixture.h"
+#include "ui/GameDisplay.h"
 
 namespace Tolm {
 namespace {
@@ -179,6 +185,78 @@ TEST(SoundClips, GenerationIsDeterministic) {
     const auto first = AllClips(GeneratedClips()), second = AllClips(again);
     for (size_t i = 0; i < first.size(); ++i)
         EXPECT_EQ(first[i]->samples, second[i]->samples) << first[i]->name;
+}
+
+using Testing::Piece;
+constexpr Piece DOT{1, BlockAngle::ANGLE_0, GridElementType::Red};
+constexpr Piece LINE5_ACROSS{10, BlockAngle::ANGLE_0, GridElementType::Cyan};
+
+// Rows 0 and 1 are each one cell short at column 9.
+const std::vector<std::string> TWO_ROWS_SHORT = {
+    "..........", "..........", "..........", "..........", "..........",
+    "..........", "..........", "..........", "XXXXXXXXX.", "XXXXXXXXX.",
+};
+// A dot at (0, 0) clears column 0 and leaves no room for five cells across.
+const std::vector<std::string> LOSING_BOARD = {
+    "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.",
+    "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X",
+};
+
+class SoundInGameTest : public Testing::GameTest {
+protected:
+    std::vector<std::string> TakePlays() {
+        std::vector<std::string> names;
+        for (const auto& play : Platform().recordedAudio().plays()) names.push_back(play.clip);
+        Platform().recordedAudio().Clear();
+        return names;
+    }
+    std::vector<std::string> DropAndSettle(int slot, int col, int row) {
+        EXPECT_TRUE(Drop(slot, col, row)) << "slot " << slot;
+        Seconds(1.5);
+        return TakePlays();
+    }
+    // Loses with 311 points over a stored best of 0, then waits out the count-up and the crown.
+    std::vector<std::string> LoseWithANewHighScore() {
+        SetBoard(LOSING_BOARD);
+        SetTray({DOT, std::nullopt, LINE5_ACROSS});
+        Game().score()->AddScore(300);
+        TakePlays();
+        EXPECT_TRUE(Drop(0, 0, 0));
+        EXPECT_TRUE(Until(GameState::Lose, 5));
+        for (int i = 0; i < 10 * FRAMES_PER_SECOND && !Game().display()->isGameOverShown(); ++i) Frames(1);
+        EXPECT_TRUE(Game().display()->isGameOverShown());
+        Seconds(3);
+        return TakePlays();
+    }
+};
+
+TEST_F(SoundInGameTest, PickUpPlacementRefusalAndClearsPlayTheirClips) {
+    SetBoard(TWO_ROWS_SHORT);
+    SetTray({DOT, DOT, DOT});
+    TakePlays();
+    using Plays = std::vector<std::string>;
+    EXPECT_EQ(DropAndSettle(0, 9, 0), (Plays{"choose_block", "break_0"})) << "a clear plays no placed sound";
+    EXPECT_EQ(DropAndSettle(1, 0, 5), (Plays{"choose_block", "placed_block"}));
+    EXPECT_EQ(DropAndSettle(2, 0, 5), (Plays{"choose_block", "placed_failed"})) << "over a filled cell";
+    EXPECT_EQ(DropAndSettle(2, 9, 1), (Plays{"choose_block", "break_1"}))
+        << "a placement without a clear in between does not restart the clear clips";
+}
+
+TEST_F(SoundInGameTest, LostGameWithANewHighScorePlaysLoseTheCountUpAndTheFanfare) {
+    const std::vector<std::string> plays = LoseWithANewHighScore();
+    ASSERT_FALSE(plays.empty());
+    EXPECT_EQ(plays.front(), "choose_block");
+    EXPECT_EQ(std::count(plays.begin(), plays.end(), "lose"), 1);
+    EXPECT_GE(std::count(plays.begin(), plays.end(), "spin"), 5);
+    EXPECT_EQ(plays.back(), "highscore");
+}
+
+TEST_F(SoundInGameTest, WithTheSwitchOffAWholeLostGameAndItsReplayPlayNothing) {
+    Store(Consts::PREFS_SOUND_SWITCH, 0);
+    EXPECT_EQ(LoseWithANewHighScore(), std::vector<std::string>{});
+    Game().ReplayAfterGameOver();
+    ASSERT_TRUE(Until(GameState::Playing, 5));
+    EXPECT_EQ(Platform().recordedAudio().playCount(), 0);
 }
 
 }  // namespace
