@@ -1,0 +1,198 @@
+// The whole game headless: one frame while the finger drags a piece over a mid-game board (hover
+// evaluation, line preview, highlights, tweens), and a whole scripted game from boot to game over.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/HeadlessDriver.h"
+#include "content/Scenes.h"
+#include "core/Board.h"
+#include "core/GridElement.h"
+#include "engine/Engine.h"
+#include "flow/GameManager.h"
+#include "pieces/Block.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/standins/StandIns.h"
+#include "services/Consts.h"
+#include "services/PrefsUtils.h"
+#include "supply/BlockSetting.h"
+#include "supply/BlockSpawner.h"
+
+namespace {
+
+using namespace Tolm;
+namespace fs = std::filesystem;
+
+constexpr uint64_t SEED = 11;
+
+// Rows from the top (row 9): about 40 % filled, two rows and a column one or two short.
+const char* const MID_GAME[GRID_SIZE] = {
+    "XX..X.....", "X...XX..X.", "XXX.X...XX", "....X..X..", "X.XXX.XX.X",
+    "XXXX.XXXXX", "..X.X..X..", "X...X.X..X", "XX..X...XX", "XXXXXXX..X",
+};
+
+// A game booted headless over its own temporary data folder, as `tolm --headless` runs it.
+class HeadlessGame {
+public:
+    HeadlessGame() {
+        std::string pattern = (fs::temp_directory_path() / "tolm-bench-XXXXXX").string();
+        m_DataDir = mkdtemp(pattern.data()) ? pattern : fs::temp_directory_path().string();
+        StandInOptions standIns;
+        standIns.dataDir = m_DataDir;
+        standIns.remoteConfigUrl = "file://" + std::string(TOLM_SOURCE_DIR) + "/assets/remote_config.json";
+        m_Services = std::make_unique<StandInServices>(standIns);
+        m_Platform = std::make_unique<HeadlessPlatform>(m_Services->services());
+        EngineSettings settings;
+        settings.assetsDir = std::string(TOLM_SOURCE_DIR) + "/assets";
+        settings.dataDir = m_DataDir;
+        settings.seed = SEED;
+        settings.headless = true;
+        m_Engine = std::make_unique<Engine>(*m_Platform, settings);
+        RegisterScenes(*m_Engine);
+        StartGame(*m_Engine);
+        m_Driver = std::make_unique<HeadlessDriver>(*m_Engine, *m_Platform, DriverOptions{});
+        // A player past the tutorial, so every game is a plain one.
+        PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
+        ready = m_Driver->RunUntil(GameState::Playing, 60);
+    }
+    ~HeadlessGame() {
+        m_Driver.reset();
+        m_Engine.reset();
+        m_Platform.reset();
+        m_Services.reset();
+        std::error_code ignored;
+        fs::remove_all(m_DataDir, ignored);
+    }
+
+    HeadlessDriver& driver() { return *m_Driver; }
+    GameManager& game() { return *GameManager::Instance(); }
+
+    void SetBoard(const char* const rows[GRID_SIZE]) {
+        Board& board = *game().board();
+        for (int r = 0; r < GRID_SIZE; ++r)
+            for (int x = 0; x < GRID_SIZE; ++x) {
+                GridElement* cell = board.GetElement(x, GRID_SIZE - 1 - r);
+                cell->ClearData();
+                cell->ResetRender();
+                if (rows[r][x] == 'X')
+                    cell->FillDataAndUpdateDisplay(
+                        game().gridElementTypeSetting().GetDataByType(GridElementType::Blue));
+            }
+        board.ConfigureTypeCountCollection();
+    }
+    // Shape ids by slot, through the tray reader, shown as a new tray is.
+    void SetTray(const std::vector<int>& shapeIds) {
+        nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
+        for (int id : shapeIds)
+            blocks.push_back({{"id", ""}, {"blockAngle", 0}, {"type", 3}, {"numberId", id}});
+        game().spawner()->LoadBlocksByJsonNode({{"blocks", blocks}});
+        game().spawner()->ShowBlocks();
+        game().CheckAvailableSpaceForBlocks();
+        m_Driver->Step(40);
+    }
+
+    bool ready = false;
+
+private:
+    std::string m_DataDir;
+    std::unique_ptr<StandInServices> m_Services;
+    std::unique_ptr<HeadlessPlatform> m_Platform;
+    std::unique_ptr<Engine> m_Engine;
+    std::unique_ptr<HeadlessDriver> m_Driver;
+};
+
+// Each iteration is one frame with one finger movement: the piece follows, every square is
+// rescaled, the drop is evaluated and the board's highlights are redrawn. The finger walks a
+// loop over the board that passes legal drops, drops that complete lines and illegal ones.
+void BM_FrameWhileDraggingOverMidGameBoard(benchmark::State& state) {
+    HeadlessGame game;
+    if (!game.ready) return state.SkipWithError("the game did not reach play");
+    game.SetBoard(MID_GAME);
+    game.SetTray({9, 8, 6});  // corner5, T4, square2
+    std::string error;
+    const auto start = game.driver().DragPiece(0, 3, 3, error);
+    if (!start || !error.empty()) return state.SkipWithError(("drag: " + error).c_str());
+    std::vector<Vector2> path;
+    const float cell = 61;  // about one cell in screen pixels
+    for (int i = 0; i < 8; ++i)
+        path.push_back({start->x + cell * float(i % 4), start->y - cell * float(i / 4)});
+    size_t step = 0;
+    for (auto _ : state) {
+        game.driver().Move(path[step]);
+        step = (step + 1) % path.size();
+    }
+    const Block* held = game.game().spawner()->GetBlock(0);
+    if (!held || held->gameObject().localScale().x != 1.0f)
+        return state.SkipWithError("the piece was not held at full size while dragged");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameWhileDraggingOverMidGameBoard)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The first cell (column outer, row inner) where the piece's squares all land on empty cells.
+bool FirstPlace(const GameManager& game, const Block& piece, int& col, int& row) {
+    const Board& board = *game.board();
+    for (col = 0; col < GRID_SIZE; ++col)
+        for (row = 0; row < GRID_SIZE; ++row) {
+            bool fits = true;
+            for (const GridCoordinate& offset : piece.relativeGridCoordinates()) {
+                const GridElement* cell = board.GetElement(col + offset.x, row + offset.y);
+                if (!cell || cell->isFilled()) {
+                    fits = false;
+                    break;
+                }
+            }
+            if (fits) return true;
+        }
+    return false;
+}
+
+// Plays one game to its end, each piece into the first place it fits, and writes it down as the
+// script that plays it again.
+std::string RecordGreedyGame(int& drops) {
+    HeadlessGame game;
+    if (!game.ready) return {};
+    std::ostringstream script;
+    script << "until Playing\n";
+    for (drops = 0; drops < 200 && game.game().state() == GameState::Playing; ++drops) {
+        bool dropped = false;
+        for (int slot = 0; slot < BlockSpawner::SLOT_COUNT && !dropped; ++slot) {
+            const Block* piece = game.game().spawner()->GetBlock(slot);
+            int col = 0, row = 0;
+            if (!piece || !piece->canMove() || !FirstPlace(game.game(), *piece, col, row)) continue;
+            std::string error;
+            if (!game.driver().DropPiece(slot, col, row, error)) return {};
+            game.driver().Step(30);
+            script << "drop " << slot << " " << col << " " << row << "\nwait 0.5\n";
+            dropped = true;
+        }
+        if (!dropped) break;
+    }
+    if (!game.driver().RunUntil(GameState::Lose, 10)) return {};
+    script << "until Lose 10\nwait 4\n";
+    return script.str();
+}
+
+void BM_WholeScriptedGame(benchmark::State& state) {
+    int drops = 0;
+    const std::string script = RecordGreedyGame(drops);
+    if (script.empty()) return state.SkipWithError("the greedy game did not play to its end");
+    long frames = 0;
+    for (auto _ : state) {
+        HeadlessGame game;
+        std::istringstream in(script);
+        if (game.driver().RunScript(in) != 0) return state.SkipWithError("the script did not replay");
+        frames = game.driver().engine().clock().frameCount;
+    }
+    state.counters["frames"] = double(frames);
+    state.counters["drops"] = double(drops);
+}
+BENCHMARK(BM_WholeScriptedGame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
