@@ -30,7 +30,6 @@ public:
     };
 
     void Configure(AudioSource* sfxSource, Clips clips);
-    const Clips& clips() const { return m_Clips; }
 
     // Read from the preference store at every call, so a switch made elsewhere counts at once.
     bool IsSoundOn() const;
