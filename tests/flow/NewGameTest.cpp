@@ -2,14 +2,22 @@
 // that are still running.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
 #include "core/Board.h"
+#include "core/GridElement.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
 #include "engine/Object.h"
+#include "engine/Render.h"
 #include "flow/GameManager.h"
 #include "pieces/Block.h"
 #include "pieces/PlayerInput.h"
 #include "services/Consts.h"
+#include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
 #include "support/GameFixture.h"
 #include "ui/GameDisplay.h"
@@ -52,11 +60,21 @@ protected:
         ASSERT_TRUE(Drop(0, 0, 0));
         ASSERT_TRUE(Until(GameState::Lose, 5));
     }
-    // What every new game starts with: an empty board, no score, the first tray, touch on.
-    void ExpectAFreshGame() {
+    // What every new game starts with: the board empty or the preset's, no score, the first
+    // tray, touch on, every cell in its own colour.
+    void ExpectAFreshGame(PreloadGameType preset = PreloadGameType::NONE) {
         const auto dump = Dump();
         EXPECT_EQ(dump["state"], "Playing");
-        EXPECT_EQ(BoardRows(), EMPTY_BOARD);
+        EXPECT_EQ(BoardRows(),
+                  preset == PreloadGameType::MASTER3 ? PresetRows("Board_Master_3") : EMPTY_BOARD);
+        for (int x = 0; x < GRID_SIZE; ++x)
+            for (int y = 0; y < GRID_SIZE; ++y) {
+                const GridElement* cell = TheBoard().GetElement(x, y);
+                if (cell->typeData) {
+                    EXPECT_EQ(cell->foregroundRenderer()->sprite(), cell->typeData->icon)
+                        << "cell (" << x << ", " << y << ") does not show its colour";
+                }
+            }
         EXPECT_EQ(dump["score"], 0);
         EXPECT_EQ(dump["spawnedCount"], 1);
         EXPECT_EQ(dump["placedBlockCount"], 0);
@@ -67,6 +85,33 @@ protected:
         EXPECT_EQ(LivePieces(), 3) << "the old game's pieces went back to the pool";
         EXPECT_TRUE(Game().input()->canTouch());
         EXPECT_FALSE(GameOverShown());
+    }
+    static std::vector<std::string> PresetRows(const std::string& name) {
+        std::vector<std::string> rows = EMPTY_BOARD;
+        const auto preset = nlohmann::json::parse(ReadAsset(name + ".json"));
+        for (const auto& cell : preset["grid"])
+            rows[size_t(GRID_SIZE - 1 - cell["coordY"].get<int>())][size_t(cell["coordX"].get<int>())] =
+                char('0' + cell["type"].get<int>());
+        return rows;
+    }
+    static std::string ReadAsset(const std::string& name) {
+        std::ifstream in(SourcePath("assets/" + name));
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Runs until every filled cell shows the game-over gray.
+    void UntilTheBoardIsGray() {
+        const SpritePtr gray = Game().gridElementTypeSetting().GetDataByType(GridElementType::Gray).icon;
+        for (int i = 0; i < 10 * FRAMES_PER_SECOND; ++i) {
+            bool allGray = true;
+            for (int x = 0; x < GRID_SIZE; ++x)
+                for (int y = 0; y < GRID_SIZE; ++y) {
+                    const GridElement* cell = TheBoard().GetElement(x, y);
+                    if (cell->typeData && cell->foregroundRenderer()->sprite() != gray) allGray = false;
+                }
+            if (allGray) return;
+            Frames(1);
+        }
+        ADD_FAILURE() << "the board never went gray";
     }
 };
 
@@ -105,33 +150,37 @@ TEST_F(NewGameTest, ReplayFromThePausePathKeepsTheHighScoreReached) {
 }
 
 // A new game asked for while the old one is still placing a piece, clearing its lines or
-// losing: nothing of the old routine may reach the new game.
+// losing: nothing of the old routines may reach the new game.
 TEST_F(NewGameTest, ANewGameStopsTheOldGamesRoutines) {
+    enum class Old { Placing, Losing, LosingGray };
     const struct {
         const char* when;
-        bool losing;
+        Old old;
         int framesLater;
+        PreloadGameType preset;
     } cases[] = {
-        {"piece settling onto its cells", false, 1},
-        {"lines breaking", false, 12},
-        {"losing routine greying the board", true, 10},
+        {"piece settling onto its cells", Old::Placing, 1, PreloadGameType::NONE},
+        {"lines breaking", Old::Placing, 12, PreloadGameType::NONE},
+        {"losing routine greying the board, new game on a preset", Old::Losing, 10, PreloadGameType::MASTER3},
+        {"losing routine fading to the game-over screen", Old::LosingGray, 4, PreloadGameType::NONE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         Restart();
-        if (c.losing) {
-            LoseAGame();
-        } else {
+        if (c.old == Old::Placing) {
             SetBoard(ROW_BOARD);
             SetTray({DOT, DOT, DOT});
             ASSERT_TRUE(Drop(2, 9, 0));
+        } else {
+            LoseAGame();
+            if (c.old == Old::LosingGray) UntilTheBoardIsGray();
         }
         Frames(c.framesLater);
         ASSERT_FALSE(GameOverShown());
-        Game().Replay(PreloadGameType::NONE);
+        Game().Replay(c.preset);
         ASSERT_TRUE(Until(GameState::Playing, 5));
         Seconds(5);
-        ExpectAFreshGame();
+        ExpectAFreshGame(c.preset);
     }
 }
 
