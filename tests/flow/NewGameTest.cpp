@@ -119,7 +119,7 @@ TEST_F(NewGameTest, ReplayOnTheGameOverScreenStartsAFreshGame) {
     LoseAGame();
     for (int i = 0; i < 10 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
     ASSERT_TRUE(GameOverShown());
-    ASSERT_TRUE(Tap("ReplayButton"));
+    ASSERT_TRUE(Tap("GameOverReplayButton"));
     ASSERT_TRUE(Until(GameState::Playing, 5));
     Seconds(1);
     ExpectAFreshGame();
