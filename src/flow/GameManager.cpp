@@ -13,6 +13,7 @@
 #include "pieces/PlayerInput.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
+#include "services/RemoteConfigure.h"
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
 #include "ui/GameDisplay.h"
@@ -28,31 +29,6 @@ constexpr float INTERSTITIAL_REQUEST_LIMIT = 3.0f;
 
 // Owns the routines a new game must be able to stop on their own.
 class GameRoutineRunner final : public Component {};
-
-// TEMP until the saved-game operations land.
-template <class B>
-void CallLoadBoardData(B* b) {
-    if constexpr (requires { b->LoadBoardData(); }) b->LoadBoardData();
-}
-template <class B, class J>
-void CallLoadBoardDataByJsonNode(B* b, const J& j) {
-    if constexpr (requires { b->LoadBoardDataByJsonNode(j); }) b->LoadBoardDataByJsonNode(j);
-}
-template <class B>
-void CallSaveBoardData(B* b) {
-    if constexpr (requires { b->SaveBoardData(); }) b->SaveBoardData();
-}
-template <class S>
-void CallSaveBlocks(S* s) {
-    if constexpr (requires { s->SaveBlocks(); }) s->SaveBlocks();
-}
-template <class S>
-std::string CallGetBlockIdsInString(S* s) {
-    if constexpr (requires { s->GetBlockIdsInString(); })
-        return s->GetBlockIdsInString();
-    else
-        return "";
-}
 
 void LogAnalyticsEvent(const char* name) {
     Engine& e = Engine::Get();
@@ -161,7 +137,7 @@ void GameManager::PreloadGameByMasterType(PreloadGameType type) {
         Logger::LogError(std::string("Preset board ") + name + " is not a board document: " + error);
         return;
     }
-    CallLoadBoardDataByJsonNode(m_Board, *root);
+    m_Board->LoadBoardDataByJsonNode(*root);
 }
 
 void GameManager::ConfigureBoardPositions() {
@@ -206,6 +182,10 @@ Task GameManager::DoStartUp() {
 
     while (!IsRemoteAndAdsReady() && Time::realtimeSinceStartup() <= limit) co_await NextFrame();
 
+    RemoteConfigure* remote = RemoteConfigure::Instance();
+    remote->FetchBlockSpawningData();
+    if (AnalyticsClient* analytics = engine().services().analytics)
+        analytics->SetUserProperty("pr_spawn_roadmap", std::to_string(remote->spawnRuleId));
     m_Spawner->Initialize();
     if (m_Input) m_Input->Configure();
 
@@ -215,7 +195,7 @@ Task GameManager::DoStartUp() {
                                              : GridElementSettingVer::VER_3;
 
     if (!isOnTutorialMode()) {
-        CallLoadBoardData(m_Board);
+        m_Board->LoadBoardData();
         m_Spawner->LoadSavedBlocks();
     }
 
@@ -278,7 +258,7 @@ Task GameManager::DoLosing() {
     if (losed <= 1)
         LogAnalyticsEvent("first_game_over");
     else
-        LogEventGameOver(m_Spawner->spawnedCount(), CallGetBlockIdsInString(m_Spawner));
+        LogEventGameOver(m_Spawner->spawnedCount(), m_Spawner->GetBlockIdsInString());
     if (m_Score->gotHighScore())
         if (AnalyticsClient* analytics = engine().services().analytics)
             analytics->SetUserProperty("pr_high_score", std::to_string(m_Score->highScore()));
@@ -291,9 +271,10 @@ Task GameManager::DoLosing() {
     m_Spawner->HandleLose();
     if (m_Display) m_Display->HandleLose();
 
-    bool grayed = false;
-    m_Board->HandleLose([&grayed] { grayed = true; });
-    while (!grayed) co_await NextFrame();
+    // Shared with the callback: a new game may stop this routine before the board is gray.
+    auto grayed = std::make_shared<bool>(false);
+    m_Board->HandleLose([grayed] { *grayed = true; });
+    while (!*grayed) co_await NextFrame();
 
     co_await DoTransition(TRANSITION_TIME);
     // No interstitial can load until the ads service exists; the wait for one is kept.
@@ -312,6 +293,8 @@ Task GameManager::DoLosing() {
 
 void GameManager::StopGameRoutines() {
     m_RoutineRunner->StopAllTasks();
+    // The board greys itself on its own task; once built, that is the only task it runs.
+    if (m_Board && m_Board->isInitialized()) m_Board->StopAllTasks();
     if (Block* piece = m_PlacingPiece.get()) {
         piece->Reset();
         engine().pool().Despawn(&piece->gameObject());
@@ -394,8 +377,8 @@ Task GameManager::DoReplayAfterGameOver() {
 }
 
 void GameManager::SaveGameInProgress() {
-    CallSaveBoardData(m_Board);
-    CallSaveBlocks(m_Spawner);
+    m_Board->SaveBoardData();
+    m_Spawner->SaveBlocks();
     // The running placement's bonus belongs to the saved game: its lines are saved empty.
     if (m_PendingBonus > 0)
         PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, m_Score->currentScore() + m_PendingBonus);
