@@ -57,13 +57,16 @@ void SdlRenderer::ReleaseTextures() {
     m_AtlasTextures.clear();
 }
 
+bool SdlRenderer::TextureExists(int index, const TextureStore& textures) {
+    if (index >= 0 && index < textures.count()) return true;
+    if (m_ReportedMissing.insert(index).second)
+        Logger::LogError("renderer: texture index " + std::to_string(index) +
+                         " does not exist; its quads are skipped");
+    return false;
+}
+
 SDL_Texture* SdlRenderer::TextureFor(int index, const TextureStore& textures) {
-    if (index < 0 || index >= textures.count()) {
-        if (m_ReportedMissing.insert(index).second)
-            Logger::LogError("renderer: texture index " + std::to_string(index) +
-                             " does not exist; its quads are skipped");
-        return nullptr;
-    }
+    if (!TextureExists(index, textures)) return nullptr;
     if (size_t(index) >= m_Textures.size()) m_Textures.resize(size_t(index) + 1);
     CachedTexture& cached = m_Textures[size_t(index)];
     const TextureData& data = textures.Get(index);
@@ -110,6 +113,49 @@ SDL_Texture* SdlRenderer::AtlasTexture(const FontAtlas& atlas) {
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     m_AtlasTextures.emplace(atlas.serial, texture);
     return texture;
+}
+
+void SdlRenderer::SetPixelTarget(const PixelTarget* target) {
+    m_HasTarget = target != nullptr;
+    m_Target = target ? *target : PixelTarget{};
+}
+
+void SdlRenderer::SyncRenderer() {
+    if (!m_RendererPending) return;
+    Flush();
+    SDL_RenderFlush(m_Renderer);
+    m_RendererPending = false;
+}
+
+// An upright quad drawn into the pixel target: a fill, or a texture's whole-texel region.
+bool SdlRenderer::Composite(const DrawItem& item, const TextureStore& textures) {
+    const Vector2* c = item.corners;
+    if (c[0].y != c[1].y || c[1].x != c[2].x || c[2].y != c[3].y || c[3].x != c[0].x) return false;
+    if (!(c[1].x > c[0].x) || !(c[3].y > c[0].y)) return false;
+    // Pixel centres inside the quad are covered, as the renderer's own rectangles are.
+    const auto edge = [](float v) { return int(std::clamp(std::lround(v), -(1L << 24), 1L << 24)); };
+    const PixelRect destination{edge(c[0].x), edge(c[0].y), edge(c[1].x) - edge(c[0].x),
+                                edge(c[3].y) - edge(c[0].y)};
+    const SDL_Color color = ToSdl(item.color);
+    const Rgba8 tint{color.r, color.g, color.b, color.a};
+    if (item.texture < 0) {
+        SyncRenderer();
+        m_Compositor.Fill(m_Target, destination, tint);
+        ++m_DrawCalls;
+        return true;
+    }
+    if (!TextureExists(item.texture, textures)) return true;
+    const TextureData& data = textures.Get(item.texture);
+    const float sx = item.uv.x * float(data.width), sy = item.uv.y * float(data.height);
+    const float sw = item.uv.width * float(data.width), sh = item.uv.height * float(data.height);
+    const auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+    if (!whole(sx) || !whole(sy) || !whole(sw) || !whole(sh)) return false;
+    const PixelRect source{int(std::lround(sx)), int(std::lround(sy)), int(std::lround(sw)),
+                           int(std::lround(sh))};
+    SyncRenderer();
+    if (!m_Compositor.Blit(m_Target, item.texture, data, source, destination, tint)) return false;
+    ++m_DrawCalls;
+    return true;
 }
 
 void SdlRenderer::Use(SDL_Texture* texture) {
@@ -208,34 +254,64 @@ void SdlRenderer::AddText(const DrawItem& item) {
     }
 }
 
+namespace {
+
+// An opaque plain quad over the whole picture hides everything before it.
+bool CoversEverything(const DrawItem& item, const DrawList& list) {
+    const Vector2* c = item.corners;
+    return item.kind == DrawItem::Kind::Quad && item.texture < 0 && ToByte(item.color.a) == 255 &&
+           c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x && c[0].x <= 0 &&
+           c[0].y <= 0 && c[1].x >= float(list.width) && c[3].y >= float(list.height);
+}
+
+}  // namespace
+
 void SdlRenderer::Draw(const DrawList& list, const TextureStore& textures) {
     m_DrawCalls = 0;
     m_BatchTexture = nullptr;
     m_Vertices.clear();
     m_Indices.clear();
+    const bool compositing = m_HasTarget && m_BlitAxisAligned;
+    if (compositing) m_Compositor.BeginFrame();
 
-    const SDL_Color clear = ToSdl(list.clearColor);
-    SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, clear.a);
-    SDL_RenderClear(m_Renderer);
-    m_DrawCalls = 1;
+    size_t first = list.items.size();
+    while (first > 0 && !CoversEverything(list.items[first - 1], list)) --first;
+    const bool covered = first > 0;
+    if (covered) --first;
+    if (!covered) {
+        const SDL_Color clear = ToSdl(list.clearColor);
+        if (compositing) {
+            m_Compositor.Clear(m_Target, {clear.r, clear.g, clear.b, clear.a});
+        } else {
+            SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, clear.a);
+            SDL_RenderClear(m_Renderer);
+            m_RendererPending = true;
+        }
+        m_DrawCalls = 1;
+    }
 
-    for (const DrawItem& item : list.items) {
+    for (size_t i = first; i < list.items.size(); ++i) {
+        const DrawItem& item = list.items[i];
         if (!(item.color.a > 0.0f)) continue;
         if (!Finite(item.corners[0]) || !Finite(item.corners[1]) || !Finite(item.corners[2]) ||
             !Finite(item.corners[3]))
             continue;
         if (item.kind == DrawItem::Kind::Text) {
             AddText(item);
+            m_RendererPending = true;
             continue;
         }
+        if (compositing && Composite(item, textures)) continue;
         SDL_Texture* texture = nullptr;
         if (item.texture >= 0) {
             texture = TextureFor(item.texture, textures);
             if (!texture) continue;
         }
         if (!m_BlitAxisAligned || !Blit(item, texture)) AddQuad(item, texture);
+        m_RendererPending = true;
     }
     Flush();
+    if (compositing) m_Compositor.EndFrame();
 }
 
 OffscreenRenderer::OffscreenRenderer() = default;
@@ -264,7 +340,12 @@ bool OffscreenRenderer::EnsureSurface(int width, int height) {
     if (m_SdlRenderer) SDL_DestroyRenderer(m_SdlRenderer);
     if (m_Surface) SDL_FreeSurface(m_Surface);
     m_SdlRenderer = nullptr;
-    m_Surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    m_Rendered = false;
+    m_Image.width = width;
+    m_Image.height = height;
+    m_Image.rgba.assign(size_t(width) * size_t(height), 0);
+    m_Surface = SDL_CreateRGBSurfaceWithFormatFrom(m_Image.rgba.data(), width, height, 32, width * 4,
+                                                   SDL_PIXELFORMAT_RGBA32);
     if (!m_Surface) {
         Logger::LogError(std::string("offscreen: cannot create a surface: ") + SDL_GetError());
         return false;
@@ -278,6 +359,8 @@ bool OffscreenRenderer::EnsureSurface(int width, int height) {
     }
     m_Renderer = std::make_unique<SdlRenderer>(m_SdlRenderer, m_Regular, m_HasBold ? &m_Bold : nullptr);
     m_Renderer->SetBlitAxisAligned(m_BlitAxisAligned);
+    m_Target = {reinterpret_cast<uint8_t*>(m_Image.rgba.data()), width, height, width * 4};
+    m_Renderer->SetPixelTarget(&m_Target);
     return true;
 }
 
@@ -290,20 +373,12 @@ const RenderedImage& OffscreenRenderer::Render(const DrawList& list, const Textu
     const int width = std::clamp(list.width, 1, 8192);
     const int height = std::clamp(list.height, 1, 8192);
     if (!m_Regular.loaded() || !EnsureSurface(width, height)) {
-        m_Image = {};
-        return m_Image;
+        m_Rendered = false;
+        return m_Empty;
     }
     m_Renderer->Draw(list, textures);
     SDL_RenderFlush(m_SdlRenderer);
-    m_Image.width = width;
-    m_Image.height = height;
-    m_Image.rgba.resize(size_t(width) * size_t(height));
-    SDL_LockSurface(m_Surface);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&m_Image.rgba[size_t(y) * size_t(width)],
-                    static_cast<const uint8_t*>(m_Surface->pixels) + size_t(y) * size_t(m_Surface->pitch),
-                    size_t(width) * 4);
-    SDL_UnlockSurface(m_Surface);
+    m_Rendered = true;
     return m_Image;
 }
 
@@ -312,7 +387,7 @@ int OffscreenRenderer::lastDrawCalls() const {
 }
 
 bool OffscreenRenderer::WritePng(const std::string& pngPath, std::string& error) const {
-    if (m_Image.rgba.empty()) {
+    if (!m_Rendered || m_Image.rgba.empty()) {
         error = "no frame was rendered";
         return false;
     }

@@ -11,6 +11,7 @@
 
 #include "engine/DrawList.h"
 #include "platform/sdl/Font.h"
+#include "platform/sdl/SoftwareCompositor.h"
 
 namespace Tolm {
 
@@ -32,6 +33,11 @@ public:
     void SetBlitAxisAligned(bool enabled) { m_BlitAxisAligned = enabled; }
     // Forgets every uploaded texture, as after a lost device; they are uploaded again on use.
     void ReleaseTextures();
+    // The pixels a software renderer draws into, when the caller owns them: upright quads are then
+    // composited there directly (far faster than the renderer's tinted, scaled and blended copies),
+    // texts and turned quads still go through the renderer. Null turns it off.
+    void SetPixelTarget(const PixelTarget* target);
+    const SoftwareCompositor& compositor() const { return m_Compositor; }
 
 private:
     struct CachedTexture {
@@ -40,11 +46,15 @@ private:
         int width = 0;
         int height = 0;
     };
+    bool TextureExists(int index, const TextureStore& textures);
     SDL_Texture* TextureFor(int index, const TextureStore& textures);
     SDL_Texture* AtlasTexture(const FontAtlas& atlas);
     void AddQuad(const DrawItem& item, SDL_Texture* texture);
     bool Blit(const DrawItem& item, SDL_Texture* texture);
     void AddText(const DrawItem& item);
+    bool Composite(const DrawItem& item, const TextureStore& textures);
+    // Our own drawing must come after what was handed to the renderer before it.
+    void SyncRenderer();
     void Use(SDL_Texture* texture);
     void Flush();
 
@@ -61,6 +71,10 @@ private:
     std::vector<GlyphQuad> m_Glyphs;
     int m_DrawCalls = 0;
     bool m_BlitAxisAligned = false;
+    PixelTarget m_Target;
+    bool m_HasTarget = false;
+    bool m_RendererPending = false;  // commands handed to SDL and not yet drawn
+    SoftwareCompositor m_Compositor;
 };
 
 // Pixels read back from an offscreen frame: row-major from the top, bytes R, G, B, A.
@@ -84,7 +98,7 @@ public:
     // Draws the list at its own size; the surface is recreated when the size changes.
     const RenderedImage& Render(const DrawList& list, const TextureStore& textures);
     bool WritePng(const std::string& pngPath, std::string& error) const;
-    const RenderedImage& image() const { return m_Image; }
+    const RenderedImage& image() const { return m_Rendered ? m_Image : m_Empty; }
     int lastDrawCalls() const;
     // See SdlRenderer::SetBlitAxisAligned; on unless turned off here.
     void SetBlitAxisAligned(bool enabled);
@@ -99,7 +113,11 @@ private:
     SDL_Surface* m_Surface = nullptr;
     SDL_Renderer* m_SdlRenderer = nullptr;
     std::unique_ptr<SdlRenderer> m_Renderer;
+    // The surface draws straight into the image's pixels: nothing is copied out after a frame.
     RenderedImage m_Image;
+    RenderedImage m_Empty;
+    PixelTarget m_Target;
+    bool m_Rendered = false;
 };
 
 // Renders one draw list with the software renderer and writes it as a PNG.

@@ -1,0 +1,76 @@
+// Draws upright quads straight into 32-bit RGBA pixels in memory. A tinted or scaled copy is
+// prepared once as premultiplied pixels at its drawn size and kept while it is drawn, so every
+// frame after the first is a plain pass of copies and blends; fills blend in one pass too.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Tolm {
+
+struct TextureData;
+
+// Pixels rows from the top, bytes R, G, B, A; not owned.
+struct PixelTarget {
+    uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;  // bytes per row
+};
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Rgba8 {
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    uint32_t packed() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24; }
+};
+
+class SoftwareCompositor {
+public:
+    // Prepared copies not drawn for this many frames are dropped, and the oldest go first once
+    // they hold more than the byte cap: what animates through many sizes costs little memory.
+    static constexpr long KEEP_FRAMES = 60;
+    static constexpr size_t MAX_CACHED_BYTES = size_t(64) << 20;
+
+    void BeginFrame() { ++m_Frame; }
+    void EndFrame();
+
+    void Clear(const PixelTarget& target, Rgba8 color) const;
+    // Straight-alpha colour over what is there; clipped to the target.
+    void Fill(const PixelTarget& target, PixelRect rect, Rgba8 color) const;
+    // The texture's source rectangle (whole texels, inside it) scaled to the destination and
+    // multiplied by the tint; false when the source rectangle is not one.
+    bool Blit(const PixelTarget& target, int textureIndex, const TextureData& texture, PixelRect source,
+              PixelRect destination, Rgba8 tint);
+
+    size_t cachedCount() const { return m_Cache.size(); }
+    size_t cachedBytes() const { return m_CachedBytes; }
+
+private:
+    struct Key {
+        int texture, version;
+        int sx, sy, sw, sh;
+        int dw, dh;
+        uint32_t tint;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    struct Prepared {
+        std::vector<uint32_t> pixels;  // premultiplied, dw × dh
+        bool opaque = false;           // every pixel has alpha 255
+        long lastUsed = 0;
+    };
+    static Prepared Prepare(const TextureData& texture, PixelRect source, int width, int height, Rgba8 tint);
+    void Composite(const PixelTarget& target, const Prepared& image, PixelRect destination) const;
+
+    std::unordered_map<Key, Prepared, KeyHash> m_Cache;
+    size_t m_CachedBytes = 0;
+    long m_Frame = 0;
+};
+
+}  // namespace Tolm

@@ -1,0 +1,99 @@
+// Upright quads composited straight into memory: blending, scaling and the prepared-copy cache.
+#include "platform/sdl/SoftwareCompositor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/DrawList.h"
+
+namespace Tolm {
+namespace {
+
+struct Canvas {
+    Canvas(int width, int height, uint32_t fill) : pixels(size_t(width) * size_t(height), fill) {
+        target = {reinterpret_cast<uint8_t*>(pixels.data()), width, height, width * 4};
+    }
+    Rgba8 At(int x, int y) const {
+        const uint32_t p = pixels[size_t(y) * size_t(target.width) + size_t(x)];
+        return {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)};
+    }
+    std::vector<uint32_t> pixels;
+    PixelTarget target;
+};
+
+constexpr uint32_t RED = 0xFF0000FF, WHITE = 0xFFFFFFFF, CLEAR = 0x00000000;
+
+void ExpectNear(Rgba8 got, Rgba8 want, int tolerance, const char* what) {
+    EXPECT_NEAR(got.r, want.r, tolerance) << what;
+    EXPECT_NEAR(got.g, want.g, tolerance) << what;
+    EXPECT_NEAR(got.b, want.b, tolerance) << what;
+    EXPECT_NEAR(got.a, want.a, tolerance) << what;
+}
+
+TEST(SoftwareCompositor, HalfTransparentTexelsAndTintsBlendAsStraightAlpha) {
+    TextureData texture{1, 1, {0x80FFFFFF}, 1};  // white at alpha 128
+    Canvas canvas(4, 4, RED);
+    SoftwareCompositor compositor;
+    ASSERT_TRUE(compositor.Blit(canvas.target, 0, texture, {0, 0, 1, 1}, {0, 0, 2, 2}, {0, 0, 255, 255}));
+    ExpectNear(canvas.At(1, 1), {127, 0, 128, 255}, 1, "blue-tinted half white over red");
+    compositor.Fill(canvas.target, {2, 2, 2, 2}, {0, 255, 0, 64});
+    ExpectNear(canvas.At(3, 3), {191, 64, 0, 255}, 1, "a quarter of green over red");
+    ExpectNear(canvas.At(3, 0), {255, 0, 0, 255}, 0, "outside both");
+}
+
+TEST(SoftwareCompositor, ShrinkingAveragesWithoutDarkFringesFromClearTexels) {
+    // Red beside clear black: half as opaque, still pure red.
+    TextureData texture{2, 2, {RED, CLEAR, CLEAR, RED}, 1};
+    Canvas canvas(1, 1, CLEAR);
+    SoftwareCompositor compositor;
+    compositor.Blit(canvas.target, 0, texture, {0, 0, 2, 2}, {0, 0, 1, 1}, {255, 255, 255, 255});
+    ExpectNear(canvas.At(0, 0), {128, 0, 0, 128}, 1, "premultiplied red at half alpha");
+}
+
+TEST(SoftwareCompositor, EnlargingKeepsToTheSourceRectangle) {
+    // An atlas of two texels: the right one must never bleed into a copy of the left one.
+    TextureData texture{2, 1, {WHITE, RED}, 1};
+    Canvas canvas(40, 1, CLEAR);
+    SoftwareCompositor compositor;
+    compositor.Blit(canvas.target, 0, texture, {0, 0, 1, 1}, {0, 0, 40, 1}, {255, 255, 255, 255});
+    for (int x : {0, 20, 39}) ExpectNear(canvas.At(x, 0), {255, 255, 255, 255}, 0, "left texel only");
+}
+
+TEST(SoftwareCompositor, QuadsPartlyOffTheTargetAreClipped) {
+    TextureData texture{2, 2, {WHITE, WHITE, WHITE, WHITE}, 1};
+    Canvas canvas(8, 8, RED);
+    SoftwareCompositor compositor;
+    compositor.Blit(canvas.target, 0, texture, {0, 0, 2, 2}, {-5, 6, 7, 9}, {255, 255, 255, 255});
+    compositor.Fill(canvas.target, {6, -3, 10, 4}, {0, 0, 255, 255});
+    ExpectNear(canvas.At(1, 7), {255, 255, 255, 255}, 0, "inside the clipped copy");
+    ExpectNear(canvas.At(2, 7), {255, 0, 0, 255}, 0, "right of it");
+    ExpectNear(canvas.At(7, 0), {0, 0, 255, 255}, 0, "inside the clipped fill");
+    ExpectNear(canvas.At(7, 1), {255, 0, 0, 255}, 0, "below it");
+    EXPECT_FALSE(compositor.Blit(canvas.target, 0, texture, {1, 0, 2, 2}, {0, 0, 2, 2}, {}))
+        << "a source rectangle outside the texture is refused";
+}
+
+TEST(SoftwareCompositor, CopiesOfAnAnimatedSizeDoNotPileUp) {
+    TextureData texture{8, 8, std::vector<uint32_t>(64, WHITE), 1};
+    Canvas canvas(64, 64, CLEAR);
+    SoftwareCompositor compositor;
+    for (int frame = 0; frame < 500; ++frame) {
+        compositor.BeginFrame();
+        compositor.Blit(canvas.target, 0, texture, {0, 0, 8, 8}, {0, 0, 1 + frame % 60, 1 + frame / 60}, {});
+        compositor.Blit(canvas.target, 0, texture, {0, 0, 8, 8}, {0, 0, 16, 16}, {});  // a steady one
+        compositor.EndFrame();
+    }
+    EXPECT_LE(compositor.cachedCount(), size_t(SoftwareCompositor::KEEP_FRAMES + 2));
+    texture.version = 2;  // new pixels: prepared again, the old copies age out
+    for (int frame = 0; frame <= SoftwareCompositor::KEEP_FRAMES + 1; ++frame) {
+        compositor.BeginFrame();
+        compositor.Blit(canvas.target, 0, texture, {0, 0, 8, 8}, {0, 0, 16, 16}, {});
+        compositor.EndFrame();
+    }
+    EXPECT_EQ(compositor.cachedCount(), 1u);
+    EXPECT_EQ(compositor.cachedBytes(), 16u * 16u * 4u);
+}
+
+}  // namespace
+}  // namespace Tolm
