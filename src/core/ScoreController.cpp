@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Ui.h"
+#include "flow/GameManager.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
 
@@ -77,8 +78,12 @@ void ScoreController::OnApplicationFocus(bool hasFocus) {
     if (hasFocus) return;
     // A score made inside the tutorial is not a game to come back to.
     if (!PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL, false)) m_CurrentScore = 0;
-    PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, m_CurrentScore);
-    PrefsUtils::SetInt(Consts::PREFS_HIGH_SCORE, m_HighScore);
+    // The bonus of lines still being cleared belongs to the saved game, whose board has them empty.
+    const int pending =
+        m_CurrentScore > 0 && GameManager::s_InstanceExists() ? GameManager::Instance()->pendingBonus() : 0;
+    const int saved = m_CurrentScore + pending;
+    PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, saved);
+    PrefsUtils::SetInt(Consts::PREFS_HIGH_SCORE, std::max(m_HighScore, saved));
     PrefsUtils::Save();
 }
 

@@ -194,6 +194,7 @@ Task GameManager::DoStartUp() {
                               : diamond == 1 ? GridElementSettingVer::VER_2
                                              : GridElementSettingVer::VER_3;
 
+    HandleTutorial();
     if (!isOnTutorialMode()) {
         m_Board->LoadBoardData();
         m_Spawner->LoadSavedBlocks();
@@ -379,9 +380,6 @@ Task GameManager::DoReplayAfterGameOver() {
 void GameManager::SaveGameInProgress() {
     m_Board->SaveBoardData();
     m_Spawner->SaveBlocks();
-    // The running placement's bonus belongs to the saved game: its lines are saved empty.
-    if (m_PendingBonus > 0)
-        PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, m_Score->currentScore() + m_PendingBonus);
     PrefsUtils::Save();
 }
 
@@ -397,6 +395,14 @@ void GameManager::OnApplicationFocus(bool hasFocus) {
     PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION,
                        played + int(Time::realtimeSinceStartup()));
     SaveGameInProgress();
+}
+
+void GameManager::HandleTutorial() {
+    if (PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL, false)) return;
+    // No tutorial steps are shipped yet, so the tutorial is over as soon as it is due.
+    PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
+    PrefsUtils::Save();
+    LogAnalyticsEvent("first_play_game");
 }
 
 void GameManager::ReleaseReferences() {

@@ -93,6 +93,7 @@ public:
     bool CheckAvailableSpaceForBlocks();
     void MoveBackBlock(int index);
     void MoveBackAllBlocks();
+    void HandleTutorial();
 
     // The board and score as they will stand once the running placement has cleared its lines.
     bool IsPendingClear(const GridElement* element) const;

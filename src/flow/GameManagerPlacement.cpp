@@ -200,6 +200,7 @@ Task GameManager::DoPlaceBlock(int index) {
         Lose();
         if (m_Input) m_Input->EnableTouch(false);
     }
+    HandleTutorial();
 }
 
 void GameManager::HighlightLastBlock() {

@@ -128,6 +128,14 @@ TEST_F(SaveRestoreTest, FocusLossSavesTheGameAndTheNextStartRestoresIt) {
     LeaveAndComeBack([&] { Focus(false); });
 }
 
+// With no tutorial to show, the first start marks it shown, so that first game keeps its score.
+TEST_F(SaveRestoreTest, TheFirstGameOnAFreshInstallKeepsItsScore) {
+    Store(Consts::PREFS_SHOWN_TUTORIAL, 0);
+    Restart();
+    EXPECT_EQ(StoredInt(Consts::PREFS_SHOWN_TUTORIAL), 1);
+    LeaveAndComeBack([&] { Focus(false); });
+}
+
 TEST_F(SaveRestoreTest, QuittingSavesTheGameAsAFocusLossDoes) {
     LeaveAndComeBack([&] { Quit(); });
 }
