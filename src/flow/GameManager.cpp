@@ -378,6 +378,9 @@ Task GameManager::DoReplayAfterGameOver() {
 }
 
 void GameManager::SaveGameInProgress() {
+    // The last piece of a tray is on its way to the board: the tray it would leave empty is
+    // dealt now, so the saved game keeps its turn and shape counters.
+    if (m_PlacingPiece && !m_Spawner->AnyBlockLeft()) m_Spawner->SpawnAllNewBlocks();
     m_Board->SaveBoardData();
     m_Spawner->SaveBlocks();
     PrefsUtils::Save();

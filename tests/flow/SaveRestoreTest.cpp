@@ -223,6 +223,30 @@ TEST_F(SaveRestoreTest, AFocusLossDuringAPlacementStoresTheGameAsThePlacementLea
     }
 }
 
+// The last piece of a tray still gliding: the save holds the next tray and the turn count, not
+// an empty tray that would restart the game's dealing from the first turn.
+TEST_F(SaveRestoreTest, AFocusLossWhileTheLastPieceIsPlacedKeepsTheTurn) {
+    SetTray({DOT, DOT, DOT});
+    for (int slot = 0; slot < 2; ++slot) {
+        ASSERT_TRUE(Drop(slot, 7 + slot, 9));
+        Seconds(1);
+    }
+    const int turn = Dump()["spawnedCount"].get<int>();
+    ASSERT_TRUE(Drop(2, 9, 9));
+    Frames(1);
+    Focus(false);
+    const std::string tray = StoredText(Consts::PREFS_BLOCK_SAVED_DATA);
+    ASSERT_FALSE(tray.empty());
+    EXPECT_NE(tray.find(R"("spawnedCount":)" + std::to_string(turn + 1)), std::string::npos) << tray;
+    Focus(true);
+    Seconds(2);
+    EXPECT_EQ(Dump()["spawnedCount"], turn + 1) << "the refill is not dealt twice";
+    const Json before = Dump();
+    Restart();
+    EXPECT_EQ(Dump()["spawnedCount"], turn + 1);
+    EXPECT_EQ(Dump()["tray"], before["tray"]);
+}
+
 // The board left after clearing column 0 of a checkered board: no five empty cells across.
 TEST_F(SaveRestoreTest, ARestoredGameWithNoRoomForItsPiecesIsLostAtStartUp) {
     const std::vector<std::string> rows = {
