@@ -161,4 +161,19 @@ BENCHMARK(BM_RenderOnlyWhileDragging)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The pause popup over the game: a full-screen dimming shadow under the popup's panel.
+void BM_RenderOnlyPausePopup(benchmark::State& state) {
+    RenderedGame game;
+    if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
+    game.SetUpMidGame();
+    std::string error;
+    if (!game.driver().Tap("PauseButton", error)) return state.SkipWithError(("tap: " + error).c_str());
+    game.driver().Step(40);
+    game.Render();
+    for (auto _ : state) benchmark::DoNotOptimize(game.Render().rgba.data());
+    state.counters["items"] = double(game.list().items.size());
+    state.counters["drawCalls"] = double(game.renderer().lastDrawCalls());
+}
+BENCHMARK(BM_RenderOnlyPausePopup)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 }  // namespace

@@ -209,11 +209,11 @@ MenuParts BuildMenu(Engine& engine, const std::array<TileArtSet, 3>& artSets) {
         AddRect(object, "MenuShadow", {0, 0}, {4000, 4000})->gameObject().AddComponent<Image>();
     refs.shadowImage->SetColor(Color{0, 0, 0, 0.7f});
 
-    GameObject* panel = &AddFramedPanel(object, "MenuPanel", {0, 0}, {660, 1120}, 44)->gameObject();
-    AddLabel(panel, "MenuTitle", "NEW GAME", {0, 488}, {480, 80}, 54, HudStyle::TEXT);
-    AddIconButton(panel, "MenuCloseButton", HudIcon::Close, "", {262, 488}, {84, 84}, HudStyle::CONTROL,
+    GameObject* panel = &AddFramedPanel(object, "MenuPanel", {0, 0}, {660, 1060}, 44)->gameObject();
+    AddLabel(panel, "MenuTitle", "NEW GAME", {0, 458}, {480, 80}, 54, HudStyle::TEXT);
+    AddIconButton(panel, "MenuCloseButton", HudIcon::Close, "", {262, 458}, {84, 84}, HudStyle::CONTROL,
                   Bind(menu, &GUIMenu::Close));
-    AddLabel(panel, "MenuBoardsLabel", "BOARDS", {0, 398}, {500, 40}, 28, HudStyle::SUBTLE);
+    AddLabel(panel, "MenuBoardsLabel", "BOARDS", {0, 372}, {500, 40}, 28, HudStyle::SUBTLE);
     struct Entry {
         const char* name;
         const char* label;
@@ -229,21 +229,21 @@ MenuParts BuildMenu(Engine& engine, const std::array<TileArtSet, 3>& artSets) {
                             {"MenuMaster6Button", "Master 6", &GUIMenu::ReplayMaster6},
                             {"MenuMaster7Button", "Master 7", &GUIMenu::ReplayMaster7}};
     for (int k = 0; k < 9; ++k) {
-        const Vector2 at{-204.0f + 204.0f * float(k % 3), 318.0f - 106.0f * float(k / 3)};
+        const Vector2 at{-204.0f + 204.0f * float(k % 3), 292.0f - 106.0f * float(k / 3)};
         Button* button = AddButton(panel, boards[k].name, at, {188, 92}, 26, HudStyle::CONTROL,
                                    Bind(menu, boards[k].handler));
         AddLabel(&button->gameObject(), std::string(boards[k].name) + "Label", boards[k].label, {0, 0},
                  {188, 92}, 32, HudStyle::TEXT);
     }
-    AddLabel(panel, "MenuArtLabel", "TILE STYLE", {0, 0}, {500, 40}, 28, HudStyle::SUBTLE);
+    AddLabel(panel, "MenuArtLabel", "TILE STYLE", {0, -22}, {500, 40}, 28, HudStyle::SUBTLE);
     void (GUIMenu::*const arts[])() = {&GUIMenu::ReplayWithArtVer1, &GUIMenu::ReplayWithArtVer2,
                                        &GUIMenu::ReplayWithArtVer3};
     for (int k = 0; k < 3; ++k)
-        AddArtSetButton(panel, "MenuArt" + std::to_string(k + 1) + "Button", {-204.0f + 204.0f * k, -116},
+        AddArtSetButton(panel, "MenuArt" + std::to_string(k + 1) + "Button", {-204.0f + 204.0f * k, -136},
                         160, artSets[size_t(k)], ART_SET_NAMES[k], Bind(menu, arts[k]));
-    AddIconButton(panel, "MenuSoundButton", HudIcon::SoundOn, "Sound", {0, -340}, {300, 100},
+    AddIconButton(panel, "MenuSoundButton", HudIcon::SoundOn, "Sound", {0, -350}, {300, 100},
                   HudStyle::CONTROL, Bind(menu, &GUIMenu::SwitchSound), &refs.soundImage);
-    AddLabel(panel, "MenuHint", "Each choice starts a new game", {0, -450}, {600, 40}, 28, HudStyle::SUBTLE,
+    AddLabel(panel, "MenuHint", "Each choice starts a new game", {0, -446}, {600, 40}, 28, HudStyle::SUBTLE,
              false);
     refs.soundOnSprite = IconSprite(HudIcon::SoundOn, 56);
     refs.soundOffSprite = IconSprite(HudIcon::SoundOff, 56);

@@ -1,5 +1,5 @@
-// The four screens of the docs, shot by the game binary's headless driver: the start, a piece
-// dragged over a mid-game board, the pause popup, and the game over with a new best. The PNGs
+// The screens of the docs, shot by the game binary's headless driver: the start, a piece dragged
+// over a mid-game board, the pause popup, the menu, and the game over with a new best. The PNGs
 // are also left in the build folder's "screenshots" for docs/screenshots.
 #include <gtest/gtest.h>
 
@@ -124,7 +124,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(ScreenshotTest, StartDragPauseAndGameOverWithANewBest) {
+TEST_F(ScreenshotTest, StartDragPauseMenuAndGameOverWithANewBest) {
     Shoot(Path("fresh"), "until Playing\nframes 30\nSHOT(start.png)\n", {"start.png"});
 
     WriteSavedGame(Path("mid"),
@@ -136,8 +136,8 @@ TEST_F(ScreenshotTest, StartDragPauseAndGameOverWithANewBest) {
           "until Playing\nframes 30\nSHOT(board.png)\n"
           "down 360 1079\nmove 355 1000\nmove 350 900\nmove 345 800\nmove 340 760\nframes 20\n"
           "SHOT(mid-game.png)\nup 340 760\nframes 60\n"
-          "tap PauseButton\nframes 40\nSHOT(pause.png)\n",
-          {"board.png", "mid-game.png", "pause.png"});
+          "tap PauseButton\nframes 40\nSHOT(pause.png)\ntap PauseMenuButton\nframes 10\nSHOT(menu.png)\n",
+          {"board.png", "mid-game.png", "pause.png", "menu.png"});
 
     // One square fits, fills the bottom row and beats the best; then nothing else fits.
     WriteSavedGame(Path("over"),
@@ -151,6 +151,7 @@ TEST_F(ScreenshotTest, StartDragPauseAndGameOverWithANewBest) {
     const Picture board = Shot("board.png");
     const Picture drag = Shot("mid-game.png");
     const Picture pause = Shot("pause.png");
+    const Picture menu = Shot("menu.png");
     const Picture over = Shot("game-over.png");
     if (HasFailure()) return;
 
@@ -164,6 +165,8 @@ TEST_F(ScreenshotTest, StartDragPauseAndGameOverWithANewBest) {
     // The popup's shadow dims what lies outside its panel; the panel shows its title colours.
     EXPECT_LT(pause.Brightness(0, 1150, 720, 1280), board.Brightness(0, 1150, 720, 1280) * 0.5);
     EXPECT_GT(pause.Count(46, 196, 96, 8), 20000) << "the resume control";
+    // The menu's board, art-set and sound controls.
+    EXPECT_GT(menu.Count(52, 62, 98, 3), 80000);
     // The new-best badge and the best score in gold.
     EXPECT_GT(over.Count(251, 188, 5, 10, 0, 200, 720, 900), 15000);
 }

@@ -20,13 +20,14 @@ inline uint32_t Channel(uint32_t pixel, int shift) {
     return pixel >> shift & 0xFF;
 }
 
-// Source-over of a premultiplied pixel.
+// Source-over of a premultiplied pixel, two channels at a time (red with blue, green with alpha).
 inline uint32_t Over(uint32_t src, uint32_t dst) {
     const uint32_t keep = 255 - (src >> 24);
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        out |= (Channel(src, shift) + Div255(Channel(dst, shift) * keep)) << shift;
-    return out;
+    uint32_t rb = (dst & 0x00FF00FFu) * keep + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t ga = ((dst >> 8) & 0x00FF00FFu) * keep + 0x00800080u;
+    ga = (ga + ((ga >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return src + (rb | ga);
 }
 
 struct Tap {
@@ -146,8 +147,10 @@ SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& text
     const float tr = tint.r / 255.0f, tg = tint.g / 255.0f, tb = tint.b / 255.0f, ta = tint.a / 255.0f;
     Prepared prepared;
     prepared.pixels.resize(size_t(width) * size_t(height));
-    prepared.opaque = true;
-    for (int dy = 0; dy < height; ++dy)
+    prepared.opaqueStart.assign(size_t(height), 0);
+    prepared.opaqueEnd.assign(size_t(height), 0);
+    for (int dy = 0; dy < height; ++dy) {
+        int runStart = 0;
         for (int dx = 0; dx < width; ++dx) {
             float r = 0, g = 0, b = 0, a = 0;
             for (const Tap& t : down[size_t(dy)]) {
@@ -158,32 +161,49 @@ SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& text
                 a += p[3] * t.weight;
             }
             const Rgba8 out{ToByte(r * tr * ta), ToByte(g * tg * ta), ToByte(b * tb * ta), ToByte(a * ta)};
-            prepared.opaque = prepared.opaque && out.a == 255;
             prepared.pixels[size_t(dy) * size_t(width) + size_t(dx)] = out.packed();
+            if (out.a != 255) {
+                runStart = dx + 1;
+            } else if (dx + 1 - runStart >
+                       prepared.opaqueEnd[size_t(dy)] - prepared.opaqueStart[size_t(dy)]) {
+                prepared.opaqueStart[size_t(dy)] = runStart;
+                prepared.opaqueEnd[size_t(dy)] = dx + 1;
+            }
         }
+    }
     return prepared;
 }
+
+namespace {
+
+void BlendSpan(const uint32_t* src, uint32_t* dst, int count) {
+    for (int x = 0; x < count; ++x) {
+        const uint32_t s = src[x];
+        const uint32_t alpha = s >> 24;
+        if (alpha == 255)
+            dst[x] = s;
+        else if (alpha != 0)
+            dst[x] = Over(s, dst[x]);
+    }
+}
+
+}  // namespace
 
 void SoftwareCompositor::Composite(const PixelTarget& target, const Prepared& image,
                                    PixelRect destination) const {
     const int imageWidth = destination.width;
     int skipX = 0, skipY = 0;
     if (!Clip(target, destination, skipX, skipY)) return;
+    const int visibleEnd = skipX + destination.width;  // in image columns
     for (int y = 0; y < destination.height; ++y) {
-        const uint32_t* src = &image.pixels[size_t(y + skipY) * size_t(imageWidth) + size_t(skipX)];
-        uint32_t* dst = Row(target, destination.y + y) + destination.x;
-        if (image.opaque) {
-            std::memcpy(dst, src, size_t(destination.width) * 4);
-            continue;
-        }
-        for (int x = 0; x < destination.width; ++x) {
-            const uint32_t s = src[x];
-            const uint32_t alpha = s >> 24;
-            if (alpha == 255)
-                dst[x] = s;
-            else if (alpha != 0)
-                dst[x] = Over(s, dst[x]);
-        }
+        const size_t row = size_t(y + skipY);
+        const uint32_t* src = &image.pixels[row * size_t(imageWidth)];
+        uint32_t* dst = Row(target, destination.y + y) + destination.x - skipX;
+        const int start = std::clamp(image.opaqueStart[row], skipX, visibleEnd);
+        const int end = std::clamp(image.opaqueEnd[row], start, visibleEnd);
+        BlendSpan(src + skipX, dst + skipX, start - skipX);
+        std::memcpy(dst + start, src + start, size_t(end - start) * 4);
+        BlendSpan(src + end, dst + end, visibleEnd - end);
     }
 }
 

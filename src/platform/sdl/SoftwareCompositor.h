@@ -62,7 +62,8 @@ private:
     };
     struct Prepared {
         std::vector<uint32_t> pixels;  // premultiplied, dw × dh
-        bool opaque = false;           // every pixel has alpha 255
+        // Per row, the widest run of opaque pixels: copied whole, only the rest is blended.
+        std::vector<int> opaqueStart, opaqueEnd;
         long lastUsed = 0;
     };
     static Prepared Prepare(const TextureData& texture, PixelRect source, int width, int height, Rgba8 tint);
