@@ -65,17 +65,7 @@ std::string WrongArgs(const std::string& usage) {
     return "expected '" + usage + "'";
 }
 
-constexpr std::pair<const char*, GameState> STATE_NAMES[] = {{"StartUp", GameState::StartUp},
-                                                             {"Playing", GameState::Playing},
-                                                             {"Replaying", GameState::Replaying},
-                                                             {"Lose", GameState::Lose}};
 constexpr double DEFAULT_UNTIL_SECONDS = 60;
-
-const char* NameOf(GameState state) {
-    for (const auto& [name, value] : STATE_NAMES)
-        if (value == state) return name;
-    return "StartUp";
-}
 
 std::optional<int> ParseIndex(const std::string& text, int end) {
     int value = 0;
@@ -363,9 +353,7 @@ void HeadlessDriver::AddGameCommands() {
         const std::string usage =
             WrongArgs("until STATE [S]") + " with STATE StartUp, Playing, Replaying or Lose and S seconds";
         if (args.empty() || args.size() > 2) return usage;
-        std::optional<GameState> state;
-        for (const auto& [name, value] : STATE_NAMES)
-            if (args[0] == name) state = value;
+        const std::optional<GameState> state = GameStateFromName(args[0]);
         std::optional<double> seconds = DEFAULT_UNTIL_SECONDS;
         if (args.size() == 2) seconds = ParseReal(args[1]);
         if (!state || !seconds || *seconds <= 0 ||
@@ -376,8 +364,8 @@ void HeadlessDriver::AddGameCommands() {
             if (m_Engine.quitRequested()) return Outcome::Continue();
             std::ostringstream message;
             message << "the game did not reach " << name << " within " << seconds << " s; it is "
-                    << (GameManager::s_InstanceExists() ? NameOf(GameManager::Instance()->state())
-                                                        : "still booting");
+                    << (GameManager::s_InstanceExists() ? GameStateName(GameManager::Instance()->state())
+                                                        : std::string_view("still booting"));
             return Outcome::Stop(EXIT_TIMED_OUT, message.str());
         };
     });

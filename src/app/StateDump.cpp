@@ -17,20 +17,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* StateName(GameState state) {
-    switch (state) {
-        case GameState::StartUp:
-            return "StartUp";
-        case GameState::Playing:
-            return "Playing";
-        case GameState::Replaying:
-            return "Replaying";
-        case GameState::Lose:
-            return "Lose";
-    }
-    return "StartUp";
-}
-
 // The filled cells in the saved board's order: column outer, row inner.
 Json GridEntries(const Board* board) {
     Json grid = Json::array();
@@ -91,7 +77,7 @@ nlohmann::ordered_json BuildStateDump(Engine& engine) {
     // Before the game scene exists every field still appears, with its starting value.
     Json state = Json::object();
     state["frame"] = engine.clock().frameCount;
-    state["state"] = StateName(game ? game->state() : GameState::StartUp);
+    state["state"] = GameStateName(game ? game->state() : GameState::StartUp);
     state["score"] = score ? score->currentScore() : 0;
     state["highScore"] = score ? score->highScore() : 0;
     state["gotHighScore"] = score ? score->gotHighScore() : false;

@@ -29,20 +29,6 @@ constexpr int SCREEN_HEIGHT = 1280;
 // A shown tray slides in over half a second.
 constexpr double TRAY_ENTRANCE_SECONDS = 0.6;
 
-const char* StateName(GameState state) {
-    switch (state) {
-        case GameState::StartUp:
-            return "StartUp";
-        case GameState::Playing:
-            return "Playing";
-        case GameState::Replaying:
-            return "Replaying";
-        case GameState::Lose:
-            return "Lose";
-    }
-    return "?";
-}
-
 }  // namespace
 
 GameTest::GameTest() = default;
@@ -111,8 +97,10 @@ void GameTest::Seconds(double seconds) {
 
 bool GameTest::Until(GameState state, double seconds) {
     if (m_Driver->RunUntil(state, seconds)) return true;
-    ADD_FAILURE() << "the game did not reach " << StateName(state) << " within " << seconds << " s; it is "
-                  << (GameManager::s_InstanceExists() ? StateName(Game().state()) : "booting");
+    ADD_FAILURE() << "the game did not reach " << GameStateName(state) << " within " << seconds
+                  << " s; it is "
+                  << (GameManager::s_InstanceExists() ? GameStateName(Game().state())
+                                                      : std::string_view("booting"));
     return false;
 }
 
