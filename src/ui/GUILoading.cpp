@@ -13,14 +13,15 @@ void GUILoading::Configure() {
 }
 
 void GUILoading::HighlightLogo() {
+    m_LogoPulse.Kill();
     Image* logo = m_References.logoImage;
     GameObject* target = &logo->gameObject();
     auto fade = [logo, target](float to) {
         return Tweens::ToFloat(
             target, [logo] { return logo->alpha(); }, [logo](float a) { logo->SetAlpha(a); }, to, 1.0f);
     };
-    Tweens::CreateSequence()
-        .Append(fade(0.5f))
+    m_LogoPulse = Tweens::CreateSequence();
+    m_LogoPulse.Append(fade(0.5f))
         .Append(fade(1.0f))
         .SetLoops(-1, LoopType::Restart)
         .SetId(HIGHLIGHT_LOGO_ID)
@@ -41,10 +42,11 @@ void GUILoading::Hide() {
     StopAllTasks();
     m_References.container->SetActive(false);
     Tweens::Kill(UPDATE_PROGRESS_ID);
+    m_LogoPulse.Pause();
 }
 
 void GUILoading::ReleaseReferences() {
-    ReleaseFields(m_References);
+    ReleaseFields(m_References, m_LogoPulse);
 }
 
 }  // namespace Tolm

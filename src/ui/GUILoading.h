@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 
+#include "engine/Tween.h"
 #include "ui/BaseBehaviour.h"
 
 namespace Tolm {
@@ -26,6 +27,8 @@ public:
     void HighlightLogo();
     // Fills the bar from where it is to `progress` over progress × duration seconds.
     void UpdateProgress(float progress, float duration, std::function<void()> onCompleted = {});
+    // The logo's pulse is kept but paused: an endless tween on a hidden screen would keep the
+    // window drawing frames that show nothing new.
     void Hide();
 
 protected:
@@ -33,6 +36,7 @@ protected:
 
 private:
     References m_References;
+    SequenceHandle m_LogoPulse;
 };
 
 }  // namespace Tolm

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/Pool.h"
 #include "engine/Render.h"
+#include "engine/Tween.h"
 #include "engine/Ui.h"
 #include "flow/GameManager.h"
 #include "services/Consts.h"
@@ -151,6 +152,15 @@ TEST_F(DisplayInGameTest, HeaderFollowsATopBannerOnANineBySixteenScreen) {
     EXPECT_FLOAT_EQ(Scale("PauseButton"), 0.7f);
     EXPECT_FLOAT_EQ(Scale("HighScore"), 1);
     EXPECT_EQ(E().FindObject("PauseButton")->localScale().z, 1);
+}
+
+// Once the loading screen and the fade are gone, nothing moves until the player touches.
+TEST_F(DisplayInGameTest, AStartedGameSettlesWithNothingAnimating) {
+    Seconds(2);
+    EXPECT_EQ(Tweens::Manager().activeCount(), 0);
+    ASSERT_TRUE(Tap("PauseButton"));
+    Seconds(1);
+    EXPECT_EQ(Tweens::Manager().activeCount(), 0) << "a shown pause popup is still";
 }
 
 TEST_F(DisplayInGameTest, FloatingScoreOnlyWhileTheRemoteSwitchIsOn) {

@@ -256,7 +256,7 @@ TEST_F(LoadingTest, BarFillsOverProgressTimesDurationAndANewTargetReplacesTheOld
     EXPECT_EQ(firstDone, 0);
 }
 
-TEST_F(LoadingTest, LogoPulsesWithoutEndAndHideKeepsThePulse) {
+TEST_F(LoadingTest, LogoPulsesWithoutEndUntilTheScreenIsHidden) {
     StepSeconds(1);
     EXPECT_NEAR(refs.logoImage->alpha(), 0.5f, 0.02f);
     StepSeconds(1);
@@ -266,10 +266,17 @@ TEST_F(LoadingTest, LogoPulsesWithoutEndAndHideKeepsThePulse) {
     loading->Hide();
     const float fill = refs.progressImage->fillAmount();
     EXPECT_FALSE(refs.container->activeSelf());
-    EXPECT_FALSE(Tweens::IsTweening(GUILoading::UPDATE_PROGRESS_ID));
-    EXPECT_TRUE(Tweens::IsTweening(GUILoading::HIGHLIGHT_LOGO_ID));
+    // Nothing is left moving on the hidden screen, so a window can stop drawing.
+    EXPECT_EQ(Tweens::Manager().activeCount(), 0);
+    const float alpha = refs.logoImage->alpha();
     StepSeconds(1);
     EXPECT_FLOAT_EQ(refs.progressImage->fillAmount(), fill);
+    EXPECT_FLOAT_EQ(refs.logoImage->alpha(), alpha);
+
+    loading->Configure();
+    StepSeconds(1);
+    EXPECT_NEAR(refs.logoImage->alpha(), 0.5f, 0.02f);
+    EXPECT_EQ(Tweens::Manager().activeCount(), 1) << "one pulse, not one per start";
 }
 
 // The pause popup and the menu in the running game, pressed as a player presses them.
