@@ -134,6 +134,8 @@ void GameDisplay::HandleLose() {
 }
 
 void GameDisplay::ShowPausePopup() {
+    // Outside play a popup would stay open under the game-over screen or a starting game.
+    if (GameManager::s_InstanceExists() && GameManager::Instance()->state() != GameState::Playing) return;
     SoundManager::Instance()->PlayClick();
     m_References.pausePopup->Show();
     SetTouch(false);

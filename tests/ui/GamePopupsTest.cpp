@@ -314,6 +314,16 @@ TEST_F(PausePopupTest, LosingClosesThePopupWithoutTouchingTheTouchSwitch) {
     EXPECT_FALSE(CanTouch());
 }
 
+TEST_F(PausePopupTest, ThePauseButtonDoesNothingOnceTheGameIsLost) {
+    SetBoard({"XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.",
+              "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", ".XXXXXXXXX"});
+    Game().Lose();
+    Frames(2);
+    Tap("PauseButton");
+    Seconds(0.6);
+    EXPECT_FALSE(Popup().isShown()) << "it would stay open under the game-over screen";
+}
+
 TEST_F(PausePopupTest, ReplayInTheSecondArtSetStartsANewGameInItAndRemembersIt) {
     SetBoard({"..........", "..........", "..........", "..........", "..........", "..........",
               "..........", "..........", "..........", "XXX......."});
