@@ -211,5 +211,41 @@ TEST_F(WindowLoop, IdleFramesAreNotRedrawn) {
     EXPECT_LE(afterPress - idle, 2);  // a finger held still is no change
 }
 
+TEST_F(WindowLoop, SoftwareRendererFramesAreCompositedAndEachChangeIsShown) {
+    EXPECT_TRUE(m_Platform->compositesOnCpu());
+    recorder->quitAfterFrames = 8;
+    recorder->onFrame = [&](int frame) {
+        if (frame == 2) Mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+        if (frame == 4) Mouse(SDL_MOUSEBUTTONUP, 100, 200);
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_GE(m_Platform->renderedFrames(), 3);
+}
+
+TEST(CpuCompositing, ChosenForSoftwareRasterisersOnly) {
+    struct Case {
+        const char* name;
+        Uint32 flags;
+        const char* glRenderer;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"software", SDL_RENDERER_SOFTWARE, nullptr, true},
+        {"opengl", SDL_RENDERER_ACCELERATED, "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"opengles2", SDL_RENDERER_ACCELERATED, "softpipe", true},
+        {"opengl", SDL_RENDERER_ACCELERATED, "Mesa Software Rasterizer", true},
+        {"opengl", SDL_RENDERER_ACCELERATED, "Mesa Intel(R) UHD Graphics 620", false},
+        {"opengl", SDL_RENDERER_ACCELERATED, nullptr, false},
+        {"direct3d11", SDL_RENDERER_ACCELERATED, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SDL_RendererInfo info{};
+        info.name = c.name;
+        info.flags = c.flags;
+        EXPECT_EQ(PrefersCpuCompositing(info, c.glRenderer), c.expected)
+            << c.name << " " << (c.glRenderer ? c.glRenderer : "");
+    }
+}
+
 }  // namespace
 }  // namespace Tolm

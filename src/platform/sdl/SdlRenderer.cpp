@@ -316,6 +316,8 @@ void SdlRenderer::Draw(const DrawList& list, const TextureStore& textures) {
 
 OffscreenRenderer::OffscreenRenderer() = default;
 
+OffscreenRenderer::OffscreenRenderer(Font& regular, Font* bold) : m_RegularFont(&regular), m_BoldFont(bold) {}
+
 OffscreenRenderer::~OffscreenRenderer() {
     m_Renderer.reset();
     if (m_SdlRenderer) SDL_DestroyRenderer(m_SdlRenderer);
@@ -329,8 +331,9 @@ bool OffscreenRenderer::Open(const std::string& fontPath, const std::string& bol
         error = FontErrorMessage(detail);
         return false;
     }
-    m_HasBold = m_Bold.Load(boldFontPath, detail);
-    if (!m_HasBold) Logger::LogError("bold text uses the regular font: " + detail);
+    m_RegularFont = &m_Regular;
+    m_BoldFont = m_Bold.Load(boldFontPath, detail) ? &m_Bold : nullptr;
+    if (!m_BoldFont) Logger::LogError("bold text uses the regular font: " + detail);
     return true;
 }
 
@@ -357,7 +360,7 @@ bool OffscreenRenderer::EnsureSurface(int width, int height) {
         m_Surface = nullptr;
         return false;
     }
-    m_Renderer = std::make_unique<SdlRenderer>(m_SdlRenderer, m_Regular, m_HasBold ? &m_Bold : nullptr);
+    m_Renderer = std::make_unique<SdlRenderer>(m_SdlRenderer, *m_RegularFont, m_BoldFont);
     m_Renderer->SetBlitAxisAligned(m_BlitAxisAligned);
     m_Target = {reinterpret_cast<uint8_t*>(m_Image.rgba.data()), width, height, width * 4};
     m_Renderer->SetPixelTarget(&m_Target);
@@ -372,7 +375,7 @@ void OffscreenRenderer::SetBlitAxisAligned(bool enabled) {
 const RenderedImage& OffscreenRenderer::Render(const DrawList& list, const TextureStore& textures) {
     const int width = std::clamp(list.width, 1, 8192);
     const int height = std::clamp(list.height, 1, 8192);
-    if (!m_Regular.loaded() || !EnsureSurface(width, height)) {
+    if (!m_RegularFont->loaded() || !EnsureSurface(width, height)) {
         m_Rendered = false;
         return m_Empty;
     }

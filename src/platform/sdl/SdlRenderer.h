@@ -89,6 +89,8 @@ struct RenderedImage {
 class OffscreenRenderer {
 public:
     OffscreenRenderer();
+    // Draws with fonts the caller has loaded and keeps alive; Open is then not needed.
+    OffscreenRenderer(Font& regular, Font* bold);
     ~OffscreenRenderer();
     OffscreenRenderer(const OffscreenRenderer&) = delete;
     OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
@@ -108,7 +110,8 @@ private:
 
     Font m_Regular;
     Font m_Bold;
-    bool m_HasBold = false;
+    Font* m_RegularFont = &m_Regular;
+    Font* m_BoldFont = nullptr;  // null: bold text uses the regular font
     bool m_BlitAxisAligned = true;
     SDL_Surface* m_Surface = nullptr;
     SDL_Renderer* m_SdlRenderer = nullptr;

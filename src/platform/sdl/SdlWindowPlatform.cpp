@@ -1,8 +1,11 @@
 #include "platform/sdl/SdlWindowPlatform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "engine/Engine.h"
 #include "engine/Logger.h"
@@ -15,7 +18,35 @@ namespace Tolm {
 namespace {
 constexpr float MAX_FRAME_SECONDS = 1.0f / 20.0f;
 constexpr int MAX_LOGICAL_SIZE = 16384;
+constexpr unsigned GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+
+#if defined(_WIN32)
+using GlGetString = const unsigned char*(__stdcall*)(unsigned);
+#else
+using GlGetString = const unsigned char* (*)(unsigned);
+#endif
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
+    const auto lower = [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); };
+    return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+// The GL renderer's context is current once SDL has created it; null for other renderers.
+const char* CurrentGlRenderer(const SDL_RendererInfo& info) {
+    if (std::string_view(info.name).rfind("opengl", 0) != 0) return nullptr;
+    const auto getString = reinterpret_cast<GlGetString>(SDL_GL_GetProcAddress("glGetString"));
+    return getString ? reinterpret_cast<const char*>(getString(GL_RENDERER_NAME)) : nullptr;
+}
 }  // namespace
+
+bool PrefersCpuCompositing(const SDL_RendererInfo& info, const char* glRenderer) {
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::string_view(info.name) == "software") return true;
+    if (!glRenderer) return false;
+    for (std::string_view rasteriser : {"llvmpipe", "softpipe", "swrast", "software", "swiftshader"})
+        if (ContainsIgnoringCase(glRenderer, rasteriser)) return true;
+    return false;
+}
 
 SdlWindowPlatform::SdlWindowPlatform(WindowOptions options, PlatformServices& services)
     : m_Options(std::move(options)),
@@ -28,6 +59,8 @@ SdlWindowPlatform::SdlWindowPlatform(WindowOptions options, PlatformServices& se
 }
 
 SdlWindowPlatform::~SdlWindowPlatform() {
+    m_Compositor.reset();
+    if (m_FrameTexture) SDL_DestroyTexture(m_FrameTexture);
     m_Renderer.reset();
     if (m_SdlRenderer) SDL_DestroyRenderer(m_SdlRenderer);
     if (m_Window) SDL_DestroyWindow(m_Window);
@@ -47,6 +80,7 @@ LocalDateTime SdlWindowPlatform::LocalNow() const {
 }
 
 int SdlWindowPlatform::lastDrawCalls() const {
+    if (m_Compositor) return m_Compositor->lastDrawCalls();
     return m_Renderer ? m_Renderer->lastDrawCalls() : 0;
 }
 
@@ -60,6 +94,8 @@ bool SdlWindowPlatform::Open(std::string& error) {
     if (!m_HasBold) Logger::LogError("bold text uses the regular font: " + detail);
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // A software renderer presents straight to the window, not through a GL texture of it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The mouse is finger 0 by itself; SDL must not also report it as a touch.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -96,11 +132,31 @@ bool SdlWindowPlatform::Open(std::string& error) {
         return false;
     }
     SDL_RenderSetLogicalSize(m_SdlRenderer, m_Options.logicalWidth, m_Options.logicalHeight);
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(m_SdlRenderer, &info) == 0)
-        Logger::Log("window " + std::to_string(width) + "x" + std::to_string(height) + ", renderer " +
-                    info.name);
     m_Renderer = std::make_unique<SdlRenderer>(m_SdlRenderer, m_Regular, m_HasBold ? &m_Bold : nullptr);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(m_SdlRenderer, &info) == 0) {
+        const char* glRenderer = CurrentGlRenderer(info);
+        // Without a GPU, every frame drawn in full costs most of a core: compositing in memory and
+        // copying only the changed rows to the window costs a small part of one.
+        if (PrefersCpuCompositing(info, glRenderer)) {
+            if ((info.flags & SDL_RENDERER_SOFTWARE) == 0) {
+                m_Renderer.reset();
+                SDL_DestroyRenderer(m_SdlRenderer);
+                m_SdlRenderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
+                if (!m_SdlRenderer) {
+                    error = std::string("cannot create a renderer: ") + SDL_GetError();
+                    return false;
+                }
+                SDL_RenderSetLogicalSize(m_SdlRenderer, m_Options.logicalWidth, m_Options.logicalHeight);
+                m_Renderer =
+                    std::make_unique<SdlRenderer>(m_SdlRenderer, m_Regular, m_HasBold ? &m_Bold : nullptr);
+            }
+            m_Compositor = std::make_unique<OffscreenRenderer>(m_Regular, m_HasBold ? &m_Bold : nullptr);
+        }
+        Logger::Log("window " + std::to_string(width) + "x" + std::to_string(height) + ", renderer " +
+                    info.name + (glRenderer ? std::string(" (") + glRenderer + ")" : std::string()) +
+                    (m_Compositor ? ", composited in memory on the software one" : ""));
+    }
 
     std::string audioInfo;
     m_Audio.Open(audioInfo);  // logs which driver is in use; the game runs silent without one
@@ -189,6 +245,7 @@ bool SdlWindowPlatform::HandleEvent(const SDL_Event& event, Engine& engine) {
                     break;
             }
             m_NeedsRender = true;
+            m_FullRedraw = true;
             UpdateFocus(engine);
             return false;
         case SDL_APP_WILLENTERBACKGROUND:
@@ -201,10 +258,14 @@ bool SdlWindowPlatform::HandleEvent(const SDL_Event& event, Engine& engine) {
             return false;
         case SDL_RENDER_DEVICE_RESET:
             m_Renderer->ReleaseTextures();
+            if (m_FrameTexture) SDL_DestroyTexture(m_FrameTexture);
+            m_FrameTexture = nullptr;
+            m_FullRedraw = true;
             m_NeedsRender = true;
             return false;
         case SDL_RENDER_TARGETS_RESET:
             m_NeedsRender = true;
+            m_FullRedraw = true;
             return false;
         case SDL_KEYDOWN:
             if (!event.key.repeat &&
@@ -250,10 +311,71 @@ bool SdlWindowPlatform::HandleEvent(const SDL_Event& event, Engine& engine) {
 void SdlWindowPlatform::Render(Engine& engine) {
     m_DrawList.items.clear();
     engine.BuildDrawList(m_DrawList);
-    m_Renderer->Draw(m_DrawList, engine.textures());
+    if (!m_Compositor || !DrawComposited(engine.textures())) {
+        m_Renderer->Draw(m_DrawList, engine.textures());
+        m_FullRedraw = true;  // the window no longer shows the last composited frame
+    }
     SDL_RenderPresent(m_SdlRenderer);
     m_RenderedVersion = engine.visualVersion();
     ++m_RenderedFrames;
+}
+
+bool SdlWindowPlatform::DrawComposited(const TextureStore& textures) {
+    const RenderedImage& image = m_Compositor->Render(m_DrawList, textures);
+    if (image.rgba.empty()) return false;
+    int width = 0, height = 0;
+    if (m_FrameTexture) SDL_QueryTexture(m_FrameTexture, nullptr, nullptr, &width, &height);
+    if (!m_FrameTexture || width != image.width || height != image.height) {
+        if (m_FrameTexture) SDL_DestroyTexture(m_FrameTexture);
+        m_FrameTexture = SDL_CreateTexture(m_SdlRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                           image.width, image.height);
+        if (!m_FrameTexture) {
+            Logger::LogError(std::string("window: cannot create the frame texture (") + SDL_GetError() +
+                             "); drawing item by item");
+            m_Compositor.reset();
+            return false;
+        }
+        // The frame is opaque where it matters: a plain copy, no blending.
+        SDL_SetTextureBlendMode(m_FrameTexture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(m_FrameTexture, SDL_ScaleModeLinear);
+    }
+    // The window keeps what was shown: only the rows that changed are copied and scaled again.
+    int first = 0, last = image.height;
+    if (!m_FullRedraw && m_Shown.size() == image.rgba.size()) {
+        const size_t row = size_t(image.width);
+        const auto same = [&](int y) {
+            return std::memcmp(&m_Shown[size_t(y) * row], &image.rgba[size_t(y) * row], row * 4) == 0;
+        };
+        while (first < last && same(first)) ++first;
+        while (last > first && same(last - 1)) --last;
+        if (first == last) return true;
+        // Scaling reads a neighbour row on each side.
+        first = std::max(0, first - 2);
+        last = std::min(image.height, last + 2);
+    } else {
+        m_Shown.assign(image.rgba.size(), 0);
+    }
+    std::memcpy(&m_Shown[size_t(first) * size_t(image.width)],
+                &image.rgba[size_t(first) * size_t(image.width)],
+                size_t(last - first) * size_t(image.width) * 4);
+    const SDL_Rect band{0, first, image.width, last - first};
+    SDL_UpdateTexture(m_FrameTexture, &band, &image.rgba[size_t(first) * size_t(image.width)],
+                      image.width * 4);
+    if (m_FullRedraw) {
+        // The letterbox bars take the clear colour, as when the renderer draws the items itself.
+        const auto byte = [](float v) {
+            return v > 0.0f ? Uint8(std::lround(std::min(v, 1.0f) * 255.0f)) : Uint8(0);
+        };
+        const Color& clear = m_DrawList.clearColor;
+        SDL_SetRenderDrawColor(m_SdlRenderer, byte(clear.r), byte(clear.g), byte(clear.b), 255);
+        SDL_RenderClear(m_SdlRenderer);
+    }
+    const float sx = float(m_Options.logicalWidth) / float(image.width),
+                sy = float(m_Options.logicalHeight) / float(image.height);
+    const SDL_FRect target{0, float(first) * sy, float(image.width) * sx, float(last - first) * sy};
+    SDL_RenderCopyF(m_SdlRenderer, m_FrameTexture, &band, &target);
+    m_FullRedraw = false;
+    return true;
 }
 
 int SdlWindowPlatform::Run(Engine& engine) {

@@ -15,6 +15,8 @@
 namespace Tolm {
 
 class Engine;
+class OffscreenRenderer;
+class TextureStore;
 class SdlRenderer;
 
 struct WindowOptions {
@@ -24,6 +26,10 @@ struct WindowOptions {
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::string boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 };
+
+// Whether frames are better composited in memory and shown as one texture than drawn item by item:
+// so with a software renderer, or OpenGL rasterised on the CPU (glRenderer may be null).
+bool PrefersCpuCompositing(const SDL_RendererInfo& info, const char* glRenderer);
 
 class SdlWindowPlatform final : public Platform {
 public:
@@ -43,6 +49,7 @@ public:
     PlatformServices& services() override { return m_Services; }
 
     int lastDrawCalls() const;
+    bool compositesOnCpu() const { return m_Compositor != nullptr; }
     // Frames actually drawn: an idle game skips them.
     long renderedFrames() const { return m_RenderedFrames; }
 
@@ -59,6 +66,8 @@ private:
     int FingerFor(SDL_FingerID id, bool create);
     Vector2 ToEngine(float x, float y) const;
     void Render(Engine& engine);
+    // False when the frame could not be composited; the caller then draws it through the renderer.
+    bool DrawComposited(const TextureStore& textures);
 
     WindowOptions m_Options;
     PlatformServices& m_Services;
@@ -70,6 +79,10 @@ private:
     Font m_Bold;
     bool m_HasBold = false;
     std::unique_ptr<SdlRenderer> m_Renderer;
+    std::unique_ptr<OffscreenRenderer> m_Compositor;  // null: items are drawn by m_Renderer
+    SDL_Texture* m_FrameTexture = nullptr;            // the composited frame, streamed each draw
+    std::vector<uint32_t> m_Shown;                    // the composited frame last copied to the window
+    bool m_FullRedraw = true;                         // the window's pixels are not m_Shown's
     SdlAudioDevice m_Audio;
     DrawList m_DrawList;
     bool m_VideoStarted = false;
