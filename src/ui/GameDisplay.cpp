@@ -1,6 +1,7 @@
 #include "ui/GameDisplay.h"
 
 #include "engine/Engine.h"
+#include "engine/EventSystem.h"
 #include "engine/Render.h"
 #include "engine/Tween.h"
 #include "engine/Ui.h"
@@ -145,6 +146,16 @@ void GameDisplay::Resume() {
     SoundManager::Instance()->PlayClick();
     m_References.pausePopup->Hide();
     SetTouch(true);
+}
+
+void GameDisplay::Update() {
+    if (!engine().eventSystem().cancelPressed() || !m_References.pausePopup) return;
+    if (GUIMenu* menu = m_References.menu; menu && menu->state() == GUIMenu::State::SHOWED)
+        menu->Close();
+    else if (m_References.pausePopup->isShown())
+        Resume();
+    else
+        ShowPausePopup();
 }
 
 void GameDisplay::ReleaseReferences() {

@@ -82,6 +82,8 @@ public:
     const References& references() const { return m_References; }
 
 protected:
+    // The back key pauses a game in play and resumes it from the pause popup.
+    void Update() override;
     void ReleaseReferences() override;
 
 private:

@@ -314,6 +314,19 @@ TEST_F(PausePopupTest, LosingClosesThePopupWithoutTouchingTheTouchSwitch) {
     EXPECT_FALSE(CanTouch());
 }
 
+TEST_F(PausePopupTest, TheBackKeyPausesAndResumes) {
+    E().input().PushBack();
+    Frames(1);
+    EXPECT_TRUE(Popup().isShown());
+    EXPECT_FALSE(CanTouch());
+    Seconds(0.6);
+    E().input().PushBack();
+    Frames(1);
+    Seconds(0.4);
+    EXPECT_FALSE(Popup().isShown());
+    EXPECT_TRUE(CanTouch());
+}
+
 TEST_F(PausePopupTest, ThePauseButtonDoesNothingOnceTheGameIsLost) {
     SetBoard({"XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.",
               "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", ".XXXXXXXXX"});
