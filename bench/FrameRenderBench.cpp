@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchGame.h"
 #include "app/HeadlessDriver.h"
 #include "content/Scenes.h"
 #include "core/Board.h"
@@ -39,78 +40,26 @@ const char* const MID_GAME[GRID_SIZE] = {
     ".55..6633.", "155..6633.", "4441.88555", "44.1788.55", "33.17777.5",
 };
 
-class RenderedGame {
+class RenderedGame : public Bench::BenchGame {
 public:
-    RenderedGame() {
-        std::string pattern = (fs::temp_directory_path() / "tolm-bench-XXXXXX").string();
-        m_DataDir = mkdtemp(pattern.data()) ? pattern : fs::temp_directory_path().string();
-        StandInOptions standIns;
-        standIns.dataDir = m_DataDir;
-        standIns.remoteConfigUrl = "file://" + std::string(TOLM_SOURCE_DIR) + "/assets/remote_config.json";
-        m_Services = std::make_unique<StandInServices>(standIns);
-        m_Platform = std::make_unique<HeadlessPlatform>(m_Services->services());
-        EngineSettings settings;
-        settings.assetsDir = std::string(TOLM_SOURCE_DIR) + "/assets";
-        settings.dataDir = m_DataDir;
-        settings.seed = 3;
-        settings.headless = true;
-        m_Engine = std::make_unique<Engine>(*m_Platform, settings);
-        RegisterScenes(*m_Engine);
-        StartGame(*m_Engine);
-        m_Driver = std::make_unique<HeadlessDriver>(*m_Engine, *m_Platform, DriverOptions{});
-        PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
-        ready = m_Driver->RunUntil(GameState::Playing, 60) && m_Renderer.Open(FONT, BOLD_FONT, error);
-    }
-    ~RenderedGame() {
-        m_Driver.reset();
-        m_Engine.reset();
-        m_Platform.reset();
-        m_Services.reset();
-        std::error_code ignored;
-        fs::remove_all(m_DataDir, ignored);
-    }
+    RenderedGame() : BenchGame(3) { ready = ready && m_Renderer.Open(FONT, BOLD_FONT, error); }
 
     void SetUpMidGame() {
-        GameManager& game = *GameManager::Instance();
-        Board& board = *game.board();
-        for (int r = 0; r < GRID_SIZE; ++r)
-            for (int x = 0; x < GRID_SIZE; ++x) {
-                GridElement* cell = board.GetElement(x, GRID_SIZE - 1 - r);
-                cell->ClearData();
-                cell->ResetRender();
-                if (MID_GAME[r][x] != '.')
-                    cell->FillDataAndUpdateDisplay(
-                        game.gridElementTypeSetting().GetDataByType(GridElementType(MID_GAME[r][x] - '0')));
-            }
-        board.ConfigureTypeCountCollection();
-        nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
-        const int shapes[] = {9, 8, 6}, colours[] = {5, 8, 1};
-        for (int k = 0; k < 3; ++k)
-            blocks.push_back({{"id", ""}, {"blockAngle", 0}, {"type", colours[k]}, {"numberId", shapes[k]}});
-        game.spawner()->LoadBlocksByJsonNode({{"blocks", blocks}});
-        game.spawner()->ShowBlocks();
-        game.CheckAvailableSpaceForBlocks();
-        m_Driver->Step(40);
+        SetBoard(MID_GAME);
+        SetTray({9, 8, 6}, {5, 8, 1});
     }
 
     // The frame a window would draw: the draw list of the engine's state, rendered.
     const RenderedImage& Render() {
-        m_Engine->BuildDrawList(m_List);
-        return m_Renderer.Render(m_List, m_Engine->textures());
+        engine().BuildDrawList(m_List);
+        return m_Renderer.Render(m_List, engine().textures());
     }
 
-    HeadlessDriver& driver() { return *m_Driver; }
     const DrawList& list() const { return m_List; }
     const OffscreenRenderer& renderer() const { return m_Renderer; }
-    bool ready = false;
     std::string error;
 
 private:
-    std::string m_DataDir;
-    std::unique_ptr<StandInServices> m_Services;
-    std::unique_ptr<HeadlessPlatform> m_Platform;
-    std::unique_ptr<Engine> m_Engine;
-    std::unique_ptr<HeadlessDriver> m_Driver;
     OffscreenRenderer m_Renderer;
     DrawList m_List;
 };

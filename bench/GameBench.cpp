@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchGame.h"
 #include "app/HeadlessDriver.h"
 #include "content/Scenes.h"
 #include "core/Board.h"
@@ -38,84 +39,16 @@ const char* const MID_GAME[GRID_SIZE] = {
     "XXXX.XXXXX", "..X.X..X..", "X...X.X..X", "XX..X...XX", "XXXXXXX..X",
 };
 
-// A game booted headless over its own temporary data folder, as `tolm --headless` runs it.
-class HeadlessGame {
-public:
-    HeadlessGame() {
-        std::string pattern = (fs::temp_directory_path() / "tolm-bench-XXXXXX").string();
-        m_DataDir = mkdtemp(pattern.data()) ? pattern : fs::temp_directory_path().string();
-        StandInOptions standIns;
-        standIns.dataDir = m_DataDir;
-        standIns.remoteConfigUrl = "file://" + std::string(TOLM_SOURCE_DIR) + "/assets/remote_config.json";
-        m_Services = std::make_unique<StandInServices>(standIns);
-        m_Platform = std::make_unique<HeadlessPlatform>(m_Services->services());
-        EngineSettings settings;
-        settings.assetsDir = std::string(TOLM_SOURCE_DIR) + "/assets";
-        settings.dataDir = m_DataDir;
-        settings.seed = SEED;
-        settings.headless = true;
-        m_Engine = std::make_unique<Engine>(*m_Platform, settings);
-        RegisterScenes(*m_Engine);
-        StartGame(*m_Engine);
-        m_Driver = std::make_unique<HeadlessDriver>(*m_Engine, *m_Platform, DriverOptions{});
-        // A player past the tutorial, so every game is a plain one.
-        PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
-        ready = m_Driver->RunUntil(GameState::Playing, 60);
-    }
-    ~HeadlessGame() {
-        m_Driver.reset();
-        m_Engine.reset();
-        m_Platform.reset();
-        m_Services.reset();
-        std::error_code ignored;
-        fs::remove_all(m_DataDir, ignored);
-    }
-
-    HeadlessDriver& driver() { return *m_Driver; }
-    GameManager& game() { return *GameManager::Instance(); }
-
-    void SetBoard(const char* const rows[GRID_SIZE]) {
-        Board& board = *game().board();
-        for (int r = 0; r < GRID_SIZE; ++r)
-            for (int x = 0; x < GRID_SIZE; ++x) {
-                GridElement* cell = board.GetElement(x, GRID_SIZE - 1 - r);
-                cell->ClearData();
-                cell->ResetRender();
-                if (rows[r][x] == 'X')
-                    cell->FillDataAndUpdateDisplay(
-                        game().gridElementTypeSetting().GetDataByType(GridElementType::Blue));
-            }
-        board.ConfigureTypeCountCollection();
-    }
-    // Shape ids by slot, through the tray reader, shown as a new tray is.
-    void SetTray(const std::vector<int>& shapeIds) {
-        nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
-        for (int id : shapeIds)
-            blocks.push_back({{"id", ""}, {"blockAngle", 0}, {"type", 3}, {"numberId", id}});
-        game().spawner()->LoadBlocksByJsonNode({{"blocks", blocks}});
-        game().spawner()->ShowBlocks();
-        game().CheckAvailableSpaceForBlocks();
-        m_Driver->Step(40);
-    }
-
-    bool ready = false;
-
-private:
-    std::string m_DataDir;
-    std::unique_ptr<StandInServices> m_Services;
-    std::unique_ptr<HeadlessPlatform> m_Platform;
-    std::unique_ptr<Engine> m_Engine;
-    std::unique_ptr<HeadlessDriver> m_Driver;
-};
+using HeadlessGame = Bench::BenchGame;
 
 // Each iteration is one frame with one finger movement: the piece follows, every square is
 // rescaled, the drop is evaluated and the board's highlights are redrawn. The finger walks a
 // loop over the board that passes legal drops, drops that complete lines and illegal ones.
 void BM_FrameWhileDraggingOverMidGameBoard(benchmark::State& state) {
-    HeadlessGame game;
+    HeadlessGame game(SEED);
     if (!game.ready) return state.SkipWithError("the game did not reach play");
     game.SetBoard(MID_GAME);
-    game.SetTray({9, 8, 6});  // corner5, T4, square2
+    game.SetTray({9, 8, 6}, {3, 3, 3});  // corner5, T4, square2
     std::string error;
     const auto start = game.driver().DragPiece(0, 3, 3, error);
     if (!start || !error.empty()) return state.SkipWithError(("drag: " + error).c_str());
@@ -156,7 +89,7 @@ bool FirstPlace(const GameManager& game, const Block& piece, int& col, int& row)
 // Plays one game to its end, each piece into the first place it fits, and writes it down as the
 // script that plays it again.
 std::string RecordGreedyGame(int& drops) {
-    HeadlessGame game;
+    HeadlessGame game(SEED);
     if (!game.ready) return {};
     std::ostringstream script;
     script << "until Playing\n";
@@ -185,7 +118,7 @@ void BM_WholeScriptedGame(benchmark::State& state) {
     if (script.empty()) return state.SkipWithError("the greedy game did not play to its end");
     long frames = 0;
     for (auto _ : state) {
-        HeadlessGame game;
+        HeadlessGame game(SEED);
         std::istringstream in(script);
         if (game.driver().RunScript(in) != 0) return state.SkipWithError("the script did not replay");
         frames = game.driver().engine().clock().frameCount;

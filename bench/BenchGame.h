@@ -1,0 +1,105 @@
+// A game booted headless over its own temporary data folder, as `tolm --headless` runs it, with
+// helpers that set up a board and a tray the way a saved game would.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/HeadlessDriver.h"
+#include "content/Scenes.h"
+#include "core/Board.h"
+#include "core/GridElement.h"
+#include "engine/Engine.h"
+#include "flow/GameManager.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/standins/StandIns.h"
+#include "services/Consts.h"
+#include "services/PrefsUtils.h"
+#include "supply/BlockSetting.h"
+#include "supply/BlockSpawner.h"
+
+namespace Tolm::Bench {
+
+class BenchGame {
+public:
+    explicit BenchGame(uint64_t seed) {
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "tolm-bench-XXXXXX").string();
+        m_DataDir = mkdtemp(pattern.data()) ? pattern : fs::temp_directory_path().string();
+        StandInOptions standIns;
+        standIns.dataDir = m_DataDir;
+        standIns.remoteConfigUrl = "file://" + std::string(TOLM_SOURCE_DIR) + "/assets/remote_config.json";
+        m_Services = std::make_unique<StandInServices>(standIns);
+        m_Platform = std::make_unique<HeadlessPlatform>(m_Services->services());
+        EngineSettings settings;
+        settings.assetsDir = std::string(TOLM_SOURCE_DIR) + "/assets";
+        settings.dataDir = m_DataDir;
+        settings.seed = seed;
+        settings.headless = true;
+        m_Engine = std::make_unique<Engine>(*m_Platform, settings);
+        RegisterScenes(*m_Engine);
+        StartGame(*m_Engine);
+        m_Driver = std::make_unique<HeadlessDriver>(*m_Engine, *m_Platform, DriverOptions{});
+        // A player past the tutorial, so every game is a plain one.
+        PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
+        ready = m_Driver->RunUntil(GameState::Playing, 60);
+    }
+    ~BenchGame() {
+        m_Driver.reset();
+        m_Engine.reset();
+        m_Platform.reset();
+        m_Services.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_DataDir, ignored);
+    }
+    BenchGame(const BenchGame&) = delete;
+    BenchGame& operator=(const BenchGame&) = delete;
+
+    Engine& engine() { return *m_Engine; }
+    HeadlessDriver& driver() { return *m_Driver; }
+    GameManager& game() { return *GameManager::Instance(); }
+
+    // Rows from the top (row 9): '.' is empty, a digit is that colour, any other mark is blue.
+    void SetBoard(const char* const rows[GRID_SIZE]) {
+        Board& board = *game().board();
+        for (int r = 0; r < GRID_SIZE; ++r)
+            for (int x = 0; x < GRID_SIZE; ++x) {
+                GridElement* cell = board.GetElement(x, GRID_SIZE - 1 - r);
+                cell->ClearData();
+                cell->ResetRender();
+                const char mark = rows[r][x];
+                if (mark == '.') continue;
+                const auto type =
+                    mark >= '1' && mark <= '8' ? GridElementType(mark - '0') : GridElementType::Blue;
+                cell->FillDataAndUpdateDisplay(game().gridElementTypeSetting().GetDataByType(type));
+            }
+        board.ConfigureTypeCountCollection();
+    }
+    // Shapes and colours by slot, through the tray reader, shown as a new tray is.
+    void SetTray(const std::vector<int>& shapeIds, const std::vector<int>& colours) {
+        nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
+        for (size_t k = 0; k < shapeIds.size(); ++k)
+            blocks.push_back(
+                {{"id", ""}, {"blockAngle", 0}, {"type", colours[k]}, {"numberId", shapeIds[k]}});
+        game().spawner()->LoadBlocksByJsonNode({{"blocks", blocks}});
+        game().spawner()->ShowBlocks();
+        game().CheckAvailableSpaceForBlocks();
+        m_Driver->Step(40);
+    }
+
+    bool ready = false;
+
+private:
+    std::string m_DataDir;
+    std::unique_ptr<StandInServices> m_Services;
+    std::unique_ptr<HeadlessPlatform> m_Platform;
+    std::unique_ptr<Engine> m_Engine;
+    std::unique_ptr<HeadlessDriver> m_Driver;
+};
+
+}  // namespace Tolm::Bench
