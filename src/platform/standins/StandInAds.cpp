@@ -14,25 +14,27 @@ void RaiseFailed(const std::function<void(const std::string&)>& handler, const s
     if (auto copy = handler) copy(error);
 }
 
+// A load completes on the main thread after the network's delay, unless the ad is gone by then.
+void PostLoad(StandInAds& ads, const std::shared_ptr<bool>& alive, bool& loaded, AdEvents& events) {
+    ads.mainThread().Post(
+        [&ads, alive, &loaded, &events] {
+            if (!*alive) return;
+            const std::string error = ads.LoadError();
+            loaded = error.empty();
+            if (loaded)
+                Raise(events.onLoaded);
+            else
+                RaiseFailed(events.onFailedToLoad, error);
+        },
+        ads.completionFrames());
+}
+
 class StandInBanner final : public BannerView {
 public:
     StandInBanner(StandInAds& ads, AdPosition position) : m_Ads(ads), m_Position(position) {}
     ~StandInBanner() override { *m_Alive = false; }
 
-    void LoadAd(const AdRequest&) override {
-        m_Ads.mainThread().Post(
-            [this, alive = m_Alive] {
-                if (!*alive) return;
-                const std::string error = m_Ads.LoadError();
-                m_Loaded = error.empty();
-                if (m_Loaded) {
-                    Raise(events.onLoaded);
-                } else {
-                    RaiseFailed(events.onFailedToLoad, error);
-                }
-            },
-            m_Ads.completionFrames());
-    }
+    void LoadAd(const AdRequest&) override { PostLoad(m_Ads, m_Alive, m_Loaded, events); }
     void SetPosition(AdPosition position) override { m_Position = position; }
     void Show() override { m_Hidden = false; }
     void Hide() override { m_Hidden = true; }
@@ -50,20 +52,7 @@ public:
     explicit StandInInterstitial(StandInAds& ads) : m_Ads(ads) {}
     ~StandInInterstitial() override { *m_Alive = false; }
 
-    void LoadAd(const AdRequest&) override {
-        m_Ads.mainThread().Post(
-            [this, alive = m_Alive] {
-                if (!*alive) return;
-                const std::string error = m_Ads.LoadError();
-                m_Loaded = error.empty();
-                if (m_Loaded) {
-                    Raise(events.onLoaded);
-                } else {
-                    RaiseFailed(events.onFailedToLoad, error);
-                }
-            },
-            m_Ads.completionFrames());
-    }
+    void LoadAd(const AdRequest&) override { PostLoad(m_Ads, m_Alive, m_Loaded, events); }
     bool IsLoaded() const override { return m_Loaded; }
     // Until the full-screen house panel exists, a shown interstitial closes by itself.
     void Show() override {
