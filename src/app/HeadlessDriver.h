@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/Math.h"
-#include "flow/GameTypes.h"
+#include "core/GameTypes.h"
 
 namespace Tolm {
 

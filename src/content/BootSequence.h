@@ -2,7 +2,7 @@
 // which becomes the active one.
 #pragma once
 #include "engine/Task.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

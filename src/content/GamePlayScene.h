@@ -4,7 +4,7 @@
 #include <array>
 
 #include "content/TileArt.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "content/TileArt.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 #include "ui/FloatingScoreColorSetting.h"
 
 namespace Tolm {

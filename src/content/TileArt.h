@@ -4,7 +4,7 @@
 #include "core/GridTypes.h"
 #include "engine/Math.h"
 #include "engine/Render.h"
-#include "flow/GameTypes.h"
+#include "core/GameTypes.h"
 #include "supply/BlockSetting.h"
 
 namespace Tolm {

@@ -15,7 +15,7 @@
 #include "engine/Math.h"
 #include "engine/Pool.h"
 #include "engine/Task.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

@@ -5,7 +5,7 @@
 
 #include "core/GridTypes.h"
 #include "engine/Math.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

@@ -1,6 +1,6 @@
 // The current and best score: shown in the header, kept in the preference store across runs.
 #pragma once
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

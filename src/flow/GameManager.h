@@ -8,8 +8,8 @@
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Task.h"
-#include "flow/GameTypes.h"
-#include "ui/Singleton.h"
+#include "core/GameTypes.h"
+#include "base/Singleton.h"
 
 namespace Tolm {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include "engine/Math.h"
 #include "pieces/TimedSequence.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

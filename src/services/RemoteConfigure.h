@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "supply/SpawnRules.h"
-#include "ui/Singleton.h"
+#include "services/SpawnRules.h"
+#include "base/Singleton.h"
 
 namespace Tolm {
 

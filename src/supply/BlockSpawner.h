@@ -17,8 +17,8 @@
 #include "engine/Task.h"
 #include "supply/BestFit.h"
 #include "supply/BlockSetting.h"
-#include "supply/SpawnRules.h"
-#include "ui/BaseBehaviour.h"
+#include "services/SpawnRules.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include "core/GridTypes.h"
 #include "engine/Math.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

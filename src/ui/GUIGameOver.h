@@ -2,7 +2,7 @@
 // shakes the crown.
 #pragma once
 #include "engine/Task.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

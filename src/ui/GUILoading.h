@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "engine/Tween.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "engine/Render.h"
-#include "flow/GameTypes.h"
-#include "ui/BaseBehaviour.h"
+#include "core/GameTypes.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

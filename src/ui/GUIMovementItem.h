@@ -1,7 +1,7 @@
 // Authoring aid: remembers two anchored positions of a UI rectangle and moves it to either.
 #pragma once
 #include "engine/Math.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "engine/Render.h"
-#include "flow/GameTypes.h"
-#include "ui/BaseBehaviour.h"
+#include "core/GameTypes.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

@@ -7,7 +7,7 @@
 #include "core/GridTypes.h"
 #include "engine/Math.h"
 #include "engine/Pool.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

@@ -1,6 +1,6 @@
 // Keeps the world view a fixed width across phone shapes by sizing the orthographic camera.
 #pragma once
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

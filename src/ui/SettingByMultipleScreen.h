@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Math.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace Tolm {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/Handle.h"
-#include "ui/Singleton.h"
+#include "base/Singleton.h"
 
 namespace Tolm {
 

@@ -15,7 +15,7 @@
 #include "services/RemoteConfigure.h"
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
-#include "supply/SpawnRules.h"
+#include "services/SpawnRules.h"
 
 namespace Tolm::Testing {
 

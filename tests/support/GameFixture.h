@@ -15,7 +15,7 @@
 
 #include "core/GridTypes.h"
 #include "engine/Math.h"
-#include "flow/GameTypes.h"
+#include "core/GameTypes.h"
 #include "support/EngineFixture.h"
 
 namespace Tolm {

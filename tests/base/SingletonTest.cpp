@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "support/EngineFixture.h"
-#include "ui/PersistentSingleton.h"
-#include "ui/Singleton.h"
-#include "ui/UniqueID.h"
+#include "base/PersistentSingleton.h"
+#include "base/Singleton.h"
+#include "base/UniqueID.h"
 
 namespace Tolm::SingletonTests {
 

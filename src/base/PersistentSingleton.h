@@ -1,6 +1,6 @@
 // A singleton whose scene object survives the loading of other scenes.
 #pragma once
-#include "ui/Singleton.h"
+#include "base/Singleton.h"
 
 template <class T>
 class PersistentSingleton : public Singleton<T> {

@@ -1,4 +1,4 @@
-#include "supply/SpawnRules.h"
+#include "services/SpawnRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 void BaseBehaviour::OnDestroy() {
     ReleaseReferences();

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/Engine.h"
-#include "ui/BaseBehaviour.h"
+#include "base/BaseBehaviour.h"
 
 namespace SingletonDetail {
 
