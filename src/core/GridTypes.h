@@ -19,7 +19,17 @@ struct GridCoordinate {
     constexpr bool operator==(const GridCoordinate&) const = default;
 };
 
-enum class GridElementType : int32_t { Gray = 0, Blue = 1, Yellow = 2, Red = 3, Pink = 4, Green = 5, Cyan = 6, Purple = 7, Orange = 8 };
+enum class GridElementType : int32_t {
+    Gray = 0,
+    Blue = 1,
+    Yellow = 2,
+    Red = 3,
+    Pink = 4,
+    Green = 5,
+    Cyan = 6,
+    Purple = 7,
+    Orange = 8
+};
 
 // The colour record a filled cell and a piece carry.
 struct GridElementTypeData {
