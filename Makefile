@@ -1,11 +1,12 @@
 # The user interface of the repository: make play, make test, make build, make bench.
 DEPS := cmake g++ make pkg-config libsdl2-dev libsdl2-mixer-dev libstb-dev fonts-dejavu-core \
         nlohmann-json3-dev libtweeny-dev libcurl4-openssl-dev libssl-dev libspdlog-dev libfmt-dev \
-        libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+        libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
+        clang-format
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: deps play build test asan bench clean format
+.PHONY: deps play build test asan bench clean format check-format layers
 
 deps:
 	@missing=""; for p in $(DEPS); do \
@@ -38,8 +39,17 @@ asan: deps
 bench: build
 	./build/release/bench/tolm_bench --benchmark_min_time=0.2 $(ARGS)
 
+SOURCES = find src tests bench \( -name '*.h' -o -name '*.cpp' \) -print0
+
 format:
-	find src tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+	$(SOURCES) | xargs -0 clang-format -i
+
+check-format: deps
+	$(SOURCES) | xargs -0 clang-format --dry-run --Werror
+
+# Fails on an include that climbs the layers; tools/check-layers --graph prints the graph.
+layers:
+	tools/check-layers
 
 clean:
 	rm -rf build
