@@ -13,8 +13,15 @@ using Json = nlohmann::ordered_json;
 // The documents are a few kilobytes; a stored text far larger than that is not one of them.
 constexpr JsonLimits SAVED_DOCUMENT_LIMITS{256 * 1024, 8};
 
-bool InsideGrid(int x, int y) {
-    return x >= 0 && x < GRID_SIZE && y >= 0 && y < GRID_SIZE;
+// A cell coordinate as the tolerant reader gives it (missing or not a number: 0, a fraction cut
+// toward zero), or nullopt for a number that is off the board, however large: reading such a
+// number as an int first would turn it into 0 and fill a cell it never named.
+std::optional<int> ReadCoordinate(const Json& entry, std::string_view key) {
+    const Json* value = FindMember(entry, key);
+    if (!value || !value->is_number()) return 0;
+    const double d = value->get<double>();
+    if (!(d > -1 && d < GRID_SIZE)) return std::nullopt;
+    return int(d);
 }
 
 std::optional<Json> ParseObject(std::string_view text, std::string_view what) {
@@ -71,13 +78,13 @@ BoardDocument BoardDocumentFromJson(const Json& root) {
             ++skipped;
             continue;
         }
-        const BoardCellEntry cell{GetInt(entry, "coordX", 0), GetInt(entry, "coordY", 0),
-                                  GetInt(entry, "type", 0)};
-        if (!InsideGrid(cell.coordX, cell.coordY)) {
+        const std::optional<int> x = ReadCoordinate(entry, "coordX");
+        const std::optional<int> y = ReadCoordinate(entry, "coordY");
+        if (!x || !y) {
             ++skipped;
             continue;
         }
-        document.grid.push_back(cell);
+        document.grid.push_back({*x, *y, GetInt(entry, "type", 0)});
     }
     if (skipped > 0)
         Logger::LogError("Board document: skipped " + std::to_string(skipped) +

@@ -68,6 +68,9 @@ TEST(BoardDocument, ReaderTakesDefaultsSkipsCellsOffTheBoardAndRefusesWhatIsNotA
         {R"({"grid":[{"coordX":-1,"coordY":0,"type":1},{"coordX":10,"coordY":0,"type":1},)"
          R"({"coordX":0,"coordY":10,"type":1},{"coordX":3,"coordY":4,"type":2}]})",
          Grid{{3, 4, 2}}},
+        {R"({"grid":[{"coordX":4294967296,"coordY":0,"type":1},{"coordX":1,"coordY":-2147483649,"type":1},)"
+         R"({"coordX":1e300,"coordY":1,"type":1},{"coordX":-0.5,"coordY":9.5,"type":2}]})",
+         Grid{{0, 9, 2}}},
         {R"({"grid":[5,null,[1,2,3],{"coordX":1,"coordY":1,"type":1}]})", Grid{{1, 1, 1}}},
         // The reader keeps duplicates in order; loading them lets the later entry win.
         {R"({"grid":[{"coordX":1,"coordY":1,"type":1},{"coordX":1,"coordY":1,"type":2}]})",
