@@ -21,6 +21,7 @@ void ScoreController::LoadSavedData() {
     m_CurrentScore = PrefsUtils::GetInt(Consts::PREFS_LAST_SCORE, 0);
     m_HighScore = PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE, 0);
     m_GotHighScore = false;
+    m_Loaded = true;
     UpdateGUI();
 }
 
@@ -75,7 +76,8 @@ void ScoreController::UpdateGUI() {
 }
 
 void ScoreController::OnApplicationFocus(bool hasFocus) {
-    if (hasFocus) return;
+    // Before start-up has read the stored scores, these zeros would overwrite them.
+    if (hasFocus || !m_Loaded) return;
     // A score made inside the tutorial is not a game to come back to.
     if (!PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL, false)) m_CurrentScore = 0;
     // The bonus of lines still being cleared belongs to the saved game, whose board has them empty.
@@ -89,7 +91,7 @@ void ScoreController::OnApplicationFocus(bool hasFocus) {
 
 void ScoreController::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_CurrentScoreText, m_HighScoreText);
+    ReleaseFields(m_CurrentScoreText, m_HighScoreText, m_Loaded);
 }
 
 }  // namespace Tolm

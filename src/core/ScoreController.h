@@ -32,6 +32,7 @@ private:
     int m_CurrentScore = 0;
     int m_HighScore = 0;
     bool m_GotHighScore = false;
+    bool m_Loaded = false;  // the stored scores have been read
 };
 
 }  // namespace Tolm

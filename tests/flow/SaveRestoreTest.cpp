@@ -140,6 +140,24 @@ TEST_F(SaveRestoreTest, QuittingSavesTheGameAsAFocusLossDoes) {
     LeaveAndComeBack([&] { Quit(); });
 }
 
+// Leaving before start-up has read the stored scores keeps them: the zeros the score holds by
+// then are no game's.
+TEST_F(SaveRestoreTest, LeavingInTheFirstFramesOfStartUpKeepsTheStoredScores) {
+    Store(Consts::PREFS_LAST_SCORE, 120);
+    Store(Consts::PREFS_HIGH_SCORE, 300);
+    for (long frames : {0L, 1L, 2L, 3L, 5L, 10L}) {
+        SCOPED_TRACE(testing::Message() << "quit after " << frames << " frames");
+        Relaunch();
+        Frames(frames);
+        Quit();
+        EXPECT_EQ(StoredInt(Consts::PREFS_LAST_SCORE), 120);
+        EXPECT_EQ(StoredInt(Consts::PREFS_HIGH_SCORE), 300);
+    }
+    Restart();
+    EXPECT_EQ(Game().score()->currentScore(), 120);
+    EXPECT_EQ(Game().score()->highScore(), 300);
+}
+
 TEST_F(SaveRestoreTest, StartUpMakesAGameOfWhateverTrayWasStored) {
     const struct {
         const char* what;

@@ -75,10 +75,14 @@ void GameTest::Stop() {
     m_Services.reset();
 }
 
-void GameTest::Restart() {
+void GameTest::Relaunch() {
     Stop();
     GlobalData::ResetToDefaults();
     Start();
+}
+
+void GameTest::Restart() {
+    Relaunch();
     const long limit = 60L * FRAMES_PER_SECOND;
     for (long i = 0; i < limit; ++i) {
         if (GameManager::s_InstanceExists() && Game().state() != GameState::StartUp) return;

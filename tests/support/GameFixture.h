@@ -52,6 +52,8 @@ protected:
     // A new process over the same data folder: whatever was not saved is gone, as after a kill.
     // Runs until the start-up routine has finished (the game is then Playing or Lose).
     void Restart();
+    // The same new process before its first frame.
+    void Relaunch();
     void SetSeed(uint64_t seed) { m_Seed = seed; }
 
     void Frames(long count);
