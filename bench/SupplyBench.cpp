@@ -19,6 +19,7 @@
 #include "pieces/Block.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/standins/StandIns.h"
+#include "services/Consts.h"
 #include "services/RemoteConfigure.h"
 #include "supply/BestFit.h"
 #include "supply/BlockSetting.h"
@@ -49,7 +50,7 @@ public:
         m_Tile = std::make_shared<Sprite>();
         m_Root = engine.CreateObject("SupplyBench");
         auto catalogue = LoadBlockSetting(ReadCatalogue());
-        RemoteConfigure::Instance()->canFitBlockIdArray = ParseIdList(RemoteConfigure::DEFAULT_BLOCK_FOR_FIT);
+        RemoteConfigure::Instance()->canFitBlockIdArray = ParseIdList(Consts::PREFS_BLOCK_FOR_FIT_STRING.def);
         RemoteConfigure::Instance()->spawnRules.clear();  // the tray deals the everyday shapes 1 … 9
         Random random(SEED);
         for (int b = 0; b <= BOARD_COUNT; ++b) {

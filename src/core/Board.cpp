@@ -306,7 +306,7 @@ Task Board::DoHandleLose(std::function<void()> onDone) {
 }
 
 void Board::LoadBoardData() {
-    const std::string text = PrefsUtils::GetString(Consts::PREFS_BOARD_SAVED_DATA, "");
+    const std::string text = PrefsUtils::GetString(Consts::PREFS_BOARD_SAVED_DATA);
     if (!text.empty()) {
         // The stored text stays as it is: only a game over or the next save replaces it.
         if (std::optional<BoardDocument> document = ReadBoardDocument(text))

@@ -18,8 +18,8 @@ void ScoreController::Configure(Text* currentScoreText, Text* highScoreText) {
 }
 
 void ScoreController::LoadSavedData() {
-    m_CurrentScore = PrefsUtils::GetInt(Consts::PREFS_LAST_SCORE, 0);
-    m_HighScore = PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE, 0);
+    m_CurrentScore = PrefsUtils::GetInt(Consts::PREFS_LAST_SCORE);
+    m_HighScore = PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE);
     m_GotHighScore = false;
     m_Loaded = true;
     UpdateGUI();
@@ -57,7 +57,7 @@ int ScoreController::GetScoreByBrokenRowColCount(int brokenRowColCount) {
 void ScoreController::Reset() {
     m_CurrentScore = 0;
     m_GotHighScore = false;
-    m_HighScore = PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE, 0);
+    m_HighScore = PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE);
     UpdateGUI();
     PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, 0);
     PrefsUtils::Save();
@@ -79,7 +79,7 @@ void ScoreController::OnApplicationFocus(bool hasFocus) {
     // Before start-up has read the stored scores, these zeros would overwrite them.
     if (hasFocus || !m_Loaded) return;
     // A score made inside the tutorial is not a game to come back to.
-    if (!PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL, false)) m_CurrentScore = 0;
+    if (!PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL)) m_CurrentScore = 0;
     // The bonus of lines still being cleared belongs to the saved game, whose board has them empty.
     const int pending =
         m_CurrentScore > 0 && GameManager::s_InstanceExists() ? GameManager::Instance()->pendingBonus() : 0;

@@ -23,7 +23,6 @@ namespace Tolm {
 
 namespace {
 
-constexpr int BANNER_POSITION_TOP = 0;
 constexpr float TRANSITION_TIME = 0.2f;
 constexpr float INTERSTITIAL_REQUEST_LIMIT = 3.0f;
 
@@ -77,12 +76,12 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
-    const int opened = PrefsUtils::GetInt(Consts::PREFS_OPENED_GAME_TIME, 0) + 1;
-    const int ratingOpened = PrefsUtils::GetInt(Consts::PREFS_RATING_OPENED_GAME_TIME, 0) + 1;
+    const int opened = PrefsUtils::GetInt(Consts::PREFS_OPENED_GAME_TIME) + 1;
+    const int ratingOpened = PrefsUtils::GetInt(Consts::PREFS_RATING_OPENED_GAME_TIME) + 1;
     PrefsUtils::SetInt(Consts::PREFS_OPENED_GAME_TIME, opened);
     PrefsUtils::SetInt(Consts::PREFS_RATING_OPENED_GAME_TIME, ratingOpened);
     Logger::SetCustomKey("opened_time", std::to_string(opened));
-    if (PrefsUtils::GetString(Consts::PREFS_FIRST_TIME_PLAY_DATE, "").empty())
+    if (PrefsUtils::GetString(Consts::PREFS_FIRST_TIME_PLAY_DATE).empty())
         PrefsUtils::SetString(Consts::PREFS_FIRST_TIME_PLAY_DATE, Time::Now().DateText());
     ConfigureBoardPositions();
     if (m_Display) {
@@ -143,7 +142,7 @@ void GameManager::PreloadGameByMasterType(PreloadGameType type) {
 void GameManager::ConfigureBoardPositions() {
     if (!m_Board || !m_Camera) return;
     const float aspect = m_Camera->aspect();
-    const bool top = PrefsUtils::GetInt(Consts::PREFS_BANNER_ADS_POSITION, 1) == BANNER_POSITION_TOP;
+    const bool top = PrefsUtils::GetInt(Consts::PREFS_BANNER_ADS_POSITION) == Consts::BANNER_POSITION_TOP;
     const bool wide = aspect >= 0.55f;
     const float boardY = top ? (wide ? -0.9f : -1.2f) : (wide ? 1.48f : 1.15f);
     const float trayY = wide ? -7.2f : -7.3f;
@@ -164,7 +163,7 @@ Task GameManager::DoTransition(float duration) {
 
 Task GameManager::DoStartUp() {
     m_TaskState = TaskState::Running;
-    const float limit = PrefsUtils::GetFloat(Consts::PREFS_LOADING_TIME, 3);
+    const float limit = PrefsUtils::GetFloat(Consts::PREFS_LOADING_TIME);
     if (m_Display) m_Display->UpdateLoadingProgress(1, limit);
 
     bool boardReady = false;
@@ -189,7 +188,7 @@ Task GameManager::DoStartUp() {
     m_Spawner->Initialize();
     if (m_Input) m_Input->Configure();
 
-    const int diamond = PrefsUtils::GetInt(Consts::PREFS_DIAMOND_BLOCK_TYPE, 0);
+    const int diamond = PrefsUtils::GetInt(Consts::PREFS_DIAMOND_BLOCK_TYPE);
     m_GridElementSettingVer = diamond == 0   ? GridElementSettingVer::VER_1
                               : diamond == 1 ? GridElementSettingVer::VER_2
                                              : GridElementSettingVer::VER_3;
@@ -240,7 +239,7 @@ void GameManager::LogEventGameOver(int spawnedCount, const std::string& blockIds
     Engine& e = engine();
     if (AnalyticsClient* analytics = e.services().analytics)
         analytics->LogEvent("game_over",
-                            {{"play_num", int64_t(PrefsUtils::GetInt(Consts::PREFS_OPENED_GAME_TIME, 0) - 1)},
+                            {{"play_num", int64_t(PrefsUtils::GetInt(Consts::PREFS_OPENED_GAME_TIME) - 1)},
                              {"spawn", int64_t(spawnedCount)},
                              {"id_blocks", blockIds}});
 }
@@ -250,10 +249,10 @@ Task GameManager::DoLosing() {
     const double start = Time::timeSinceLevelLoad();
     SoundManager::Instance()->PlayLose();
 
-    const int losed = PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME, 0) + 1;
+    const int losed = PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME) + 1;
     PrefsUtils::SetInt(Consts::PREFS_LOSED_GAME_TIME, losed);
     PrefsUtils::SetInt(Consts::PREFS_RATING_LOSED_GAME_TIME,
-                       PrefsUtils::GetInt(Consts::PREFS_RATING_LOSED_GAME_TIME, 0) + 1);
+                       PrefsUtils::GetInt(Consts::PREFS_RATING_LOSED_GAME_TIME) + 1);
     PrefsUtils::Save();
     Logger::SetCustomKey("losed_time", std::to_string(losed));
     if (losed <= 1)
@@ -315,17 +314,17 @@ Task GameManager::DoReplay(PreloadGameType type) {
     StopGameRoutines();
     PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
     Logger::Log("Replay - Played Time: " +
-                std::to_string(PrefsUtils::GetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0)));
+                std::to_string(PrefsUtils::GetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION)));
 
     // The reset re-reads the stored high score, so one reached in this game is stored first.
-    if (m_Score->highScore() > PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE, 0)) {
+    if (m_Score->highScore() > PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE)) {
         PrefsUtils::SetInt(Consts::PREFS_HIGH_SCORE, m_Score->highScore());
         PrefsUtils::Save();
     }
     m_Spawner->Reset();
     m_Score->Reset();
-    if (PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME, 0) >=
-        PrefsUtils::GetInt(Consts::PREFS_LOSED_COUNT_FOR_SHOWING_ADS, 0))
+    if (PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME) >=
+        PrefsUtils::GetInt(Consts::PREFS_LOSED_COUNT_FOR_SHOWING_ADS))
         co_await DoLazyLoadAndShowInterstitial();
 
     m_Spawner->LoadSavedBlocks();
@@ -353,7 +352,7 @@ Task GameManager::DoReplayAfterGameOver() {
     SoundManager::Instance()->PlayClick();
     StopGameRoutines();
     PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
-    const int replays = PrefsUtils::GetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT, 0);
+    const int replays = PrefsUtils::GetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT);
     PrefsUtils::SetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT, replays + 1);
     if (replays == 0) LogAnalyticsEvent("first_replay_game");
 
@@ -394,14 +393,14 @@ void GameManager::OnApplicationFocus(bool hasFocus) {
         return;
     }
     if (m_State != GameState::Playing) return;
-    const int played = PrefsUtils::GetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
+    const int played = PrefsUtils::GetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION);
     PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION,
                        played + int(Time::realtimeSinceStartup()));
     SaveGameInProgress();
 }
 
 void GameManager::HandleTutorial() {
-    if (PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL, false)) return;
+    if (PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL)) return;
     // No tutorial steps are shipped yet, so the tutorial is over as soon as it is due.
     PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
     PrefsUtils::Save();

@@ -216,7 +216,7 @@ void GameManager::HighlightLastBlock() {
             last = block;
         }
     const auto& spawnerSuggestions = m_Spawner->suggestedElements();
-    if (!spawnerSuggestions.empty() && PrefsUtils::GetInt(Consts::PREFS_FIT_WITH_SUGGESTION, 1) == 1) {
+    if (!spawnerSuggestions.empty() && PrefsUtils::GetBool(Consts::PREFS_FIT_WITH_SUGGESTION)) {
         for (GridElement* cell : spawnerSuggestions) cell->HighlightSuggestion(true);
     } else if (count == 1 && m_Board->CheckIfAvailableOnlyOneSlotForBlock(*last, m_SuggestedElements)) {
         for (GridElement* cell : m_SuggestedElements) cell->HighlightSuggestion(true);

@@ -139,8 +139,8 @@ void Block::HandleSelected(Vector3 p) {
 }
 
 float Block::GetMovingOffsetY() {
-    m_MovingOffsetType = MovingOffsetType(
-        PrefsUtils::GetInt(Consts::PREFS_BLOCK_MOVING_OFFSET_TYPE, int(MovingOffsetType::DEFAULT)));
+    static_assert(Consts::PREFS_BLOCK_MOVING_OFFSET_TYPE.def == int(MovingOffsetType::DEFAULT));
+    m_MovingOffsetType = MovingOffsetType(PrefsUtils::GetInt(Consts::PREFS_BLOCK_MOVING_OFFSET_TYPE));
     switch (m_MovingOffsetType) {
         case MovingOffsetType::FOLLOW_LOW:
             return 2.8f;

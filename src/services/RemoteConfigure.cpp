@@ -18,13 +18,12 @@ namespace {
 // an empty text, one dropped by an app update and one that is not a document of the expected
 // kind are all treated as absent. nullopt when neither gives a document.
 template <class Parse>
-auto ReadStoredOrBuiltIn(const char* key, const char* resource, Parse parse)
+auto ReadStoredOrBuiltIn(const PrefKey<PrefText>& key, const char* resource, Parse parse)
     -> decltype(parse(std::string())) {
-    const std::string stored =
-        GlobalData::JUST_UPGRADE_VERSION ? std::string() : PrefsUtils::GetString(key, "");
+    const std::string stored = GlobalData::JUST_UPGRADE_VERSION ? std::string() : PrefsUtils::GetString(key);
     if (!stored.empty()) {
         if (auto parsed = parse(stored)) return parsed;
-        Logger::LogError(std::string("Remote: the text stored under ") + key +
+        Logger::LogError(std::string("Remote: the text stored under ") + key.key +
                          " is not a valid document; using the built-in " + resource);
     }
     const std::optional<std::string> builtIn = Engine::Get().resources().LoadText(resource);
@@ -52,7 +51,7 @@ void RemoteConfigure::FetchBlockSpawningData() {
 void RemoteConfigure::FetchCanFitBlockIdArray() {
     canFitBlockIdArray.clear();
     // An empty stored text is a choice (no shape may be used for fitting), unlike an absent key.
-    const std::string text = PrefsUtils::GetString(Consts::PREFS_BLOCK_FOR_FIT_STRING, DEFAULT_BLOCK_FOR_FIT);
+    const std::string text = PrefsUtils::GetString(Consts::PREFS_BLOCK_FOR_FIT_STRING);
     if (text.empty()) return;
     canFitBlockIdArray = ParseIdList(text);
 }

@@ -14,7 +14,6 @@ class RemoteConfigure final : public Singleton<RemoteConfigure> {
 public:
     static constexpr const char* BLOCK_GROUP_RESOURCE = "block_group_data";
     static constexpr const char* ROADMAP_RESOURCE = "roadmap_data";
-    static constexpr const char* DEFAULT_BLOCK_FOR_FIT = "3,4,5,6,7,8,10,11,12,13,14,15,16,19";
 
     // Start-up waits on both: the latest fetch succeeded and its values are in the store.
     bool hasFetched() const {

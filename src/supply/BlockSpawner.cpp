@@ -321,8 +321,7 @@ void BlockSpawner::CheckAndHighlightSuggestions() {
     for (int slot = 0; slot < SLOT_COUNT; ++slot)
         if (const Block* block = GetBlock(slot)) pieces[size_t(slot)] = &block->relativeGridCoordinates();
     const SuggestionResult best = FindSuggestion(BoardMask::Of(*target), pieces);
-    const int threshold = PrefsUtils::GetInt(Consts::PREFS_BREAKING_LINES_CONDITION_SUGGESTION,
-                                             DEFAULT_LINES_CONDITION_SUGGESTION);
+    const int threshold = PrefsUtils::GetInt(Consts::PREFS_BREAKING_LINES_CONDITION_SUGGESTION);
     if (!best.found || best.lines < threshold) return;
 
     const Block* piece = GetBlock(best.slot);
@@ -347,7 +346,7 @@ void BlockSpawner::DealFirstTray() {
 
 void BlockSpawner::LoadSavedBlocks() {
     // The stored text is never cleared here: only a game over, a new game or the next save does.
-    const std::string text = PrefsUtils::GetString(Consts::PREFS_BLOCK_SAVED_DATA, "");
+    const std::string text = PrefsUtils::GetString(Consts::PREFS_BLOCK_SAVED_DATA);
     if (text.empty()) {
         DealFirstTray();
         return;

@@ -61,7 +61,7 @@ void GameDisplay::Configure() {
 
 void GameDisplay::ConfigureHeaderPositionByScreen() {
     const float aspect = m_References.camera ? m_References.camera->aspect() : 0.5625f;
-    const int banner = PrefsUtils::GetInt(Consts::PREFS_BANNER_ADS_POSITION, BANNER_BOTTOM);
+    const int banner = PrefsUtils::GetInt(Consts::PREFS_BANNER_ADS_POSITION);
     const HeaderLayout layout = HeaderLayoutFor(aspect, banner);
     Place(m_References.highscoreRect, layout.highScore);
     Place(m_References.scoreRect, layout.score);
@@ -121,7 +121,7 @@ bool GameDisplay::isGameOverShown() const {
 }
 
 void GameDisplay::ShowFloatingScore(int score, Vector3 worldPosition, GridElementType type) {
-    if (PrefsUtils::GetInt(Consts::PREFS_SHOW_SCORE_ANIMATION, 0) != 1) return;
+    if (!PrefsUtils::GetBool(Consts::PREFS_SHOW_SCORE_ANIMATION)) return;
     GameObject* instance = engine().pool().Spawn(m_References.floatingScoreTemplate,
                                                  m_References.floatingScoreParent, CACHED_ROOT_POSITION);
     if (!instance) return;

@@ -8,6 +8,7 @@
 #include "engine/Math.h"
 #include "engine/Pool.h"
 #include "base/BaseBehaviour.h"
+#include "services/Consts.h"
 
 namespace Tolm {
 
@@ -24,8 +25,8 @@ class RectTransform;
 class GameDisplay final : public BaseBehaviour {
 public:
     const Vector3 CACHED_ROOT_POSITION{1000, 1000, 0};
-    static constexpr int BANNER_TOP = 0;
-    static constexpr int BANNER_BOTTOM = 1;
+    static constexpr int BANNER_TOP = Consts::BANNER_POSITION_TOP;
+    static constexpr int BANNER_BOTTOM = Consts::BANNER_POSITION_BOTTOM;
 
     struct References {
         Camera* camera = nullptr;

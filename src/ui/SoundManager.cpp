@@ -12,7 +12,7 @@ void SoundManager::Configure(AudioSource* sfxSource, Clips clips) {
 }
 
 bool SoundManager::IsSoundOn() const {
-    return PrefsUtils::GetBool(Consts::PREFS_SOUND_SWITCH, true);
+    return PrefsUtils::GetBool(Consts::PREFS_SOUND_SWITCH);
 }
 
 void SoundManager::SwitchSound() {

@@ -275,7 +275,7 @@ TEST_F(BoardTest, GameOverOnAnEmptyBoardEndsAfterOneFrame) {
     bool done = false;
     board->HandleLose([&done] { done = true; });
     EXPECT_FALSE(done);
-    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_BOARD_SAVED_DATA, "unset"), "");
+    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_BOARD_SAVED_DATA.key, "unset"), "");
     Step();
     EXPECT_TRUE(done);
 }

@@ -158,7 +158,9 @@ protected:
         return rows;
     }
     static void Store(std::string_view text) { PrefsUtils::SetString(Consts::PREFS_BOARD_SAVED_DATA, text); }
-    static std::string Stored() { return PrefsUtils::GetString(Consts::PREFS_BOARD_SAVED_DATA, "<none>"); }
+    static std::string Stored() {
+        return PrefsUtils::GetString(Consts::PREFS_BOARD_SAVED_DATA.key, "<none>");
+    }
 };
 
 const std::vector<std::string> MID_GAME = {
@@ -290,7 +292,9 @@ protected:
     SavedTrayTest() { Initialize(); }
 
     static void Store(std::string_view text) { PrefsUtils::SetString(Consts::PREFS_BLOCK_SAVED_DATA, text); }
-    static std::string Stored() { return PrefsUtils::GetString(Consts::PREFS_BLOCK_SAVED_DATA, "<none>"); }
+    static std::string Stored() {
+        return PrefsUtils::GetString(Consts::PREFS_BLOCK_SAVED_DATA.key, "<none>");
+    }
 
     static Json Piece(int id, int angle, int type, const char* textId = "") {
         return {{"id", textId}, {"blockAngle", angle}, {"type", type}, {"numberId", id}};

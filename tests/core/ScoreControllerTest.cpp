@@ -28,8 +28,8 @@ protected:
     std::pair<int, int> StoredAfterRestart() {
         Restart();
         Build();
-        return {PrefsUtils::GetInt(Consts::PREFS_LAST_SCORE, -1),
-                PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE, -1)};
+        return {PrefsUtils::GetInt(Consts::PREFS_LAST_SCORE.key, -1),
+                PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE.key, -1)};
     }
 
     void Store(int last, int best) {
@@ -109,7 +109,7 @@ TEST_F(ScoreTest, FocusLossSavesWhateverTheGameIsDoing) {
         score->LoadSavedData();
         score->AddScore(12);
         E().DispatchFocus(true);
-        EXPECT_EQ(PrefsUtils::GetInt(Consts::PREFS_LAST_SCORE, -1), 0) << "gaining focus stores nothing";
+        EXPECT_EQ(PrefsUtils::GetInt(Consts::PREFS_LAST_SCORE.key, -1), 0) << "gaining focus stores nothing";
         // No game controller exists here: the score saves on its own.
         E().DispatchFocus(false);
         EXPECT_EQ(current->text(), "12");

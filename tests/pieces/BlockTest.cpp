@@ -113,9 +113,9 @@ TEST_F(BlockTest, FingerOffsetFollowsTheStoredTypeAndThePieceHeight) {
         Block* block = Spawn(bar);
         EXPECT_EQ(block->blockRect().height, float(c.squaresTall - 1));
         if (c.storedType == -1)
-            E().prefs().DeleteKey(Consts::PREFS_BLOCK_MOVING_OFFSET_TYPE);
+            E().prefs().DeleteKey(Consts::PREFS_BLOCK_MOVING_OFFSET_TYPE.key);
         else
-            E().prefs().SetInt(Consts::PREFS_BLOCK_MOVING_OFFSET_TYPE, c.storedType);
+            E().prefs().SetInt(Consts::PREFS_BLOCK_MOVING_OFFSET_TYPE.key, c.storedType);
         EXPECT_FLOAT_EQ(block->GetMovingOffsetY(), c.offset)
             << c.squaresTall << " tall, type " << c.storedType;
     }

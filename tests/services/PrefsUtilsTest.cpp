@@ -19,7 +19,7 @@ TEST_F(PrefsUtilsTest, FreshInstallReadsEveryDefaultOfTheKeyTable) {
     for (const PrefKeyDefault& row : PREF_KEY_DEFAULTS) {
         EXPECT_TRUE(keys.insert(row.key).second) << "listed twice: " << row.key;
         EXPECT_FALSE(PrefsUtils::HasKey(row.key)) << row.key;
-        if (!row.hasDefault) continue;
+        if (!row.hasDefault()) continue;
         switch (row.kind) {
             case PrefKind::Int:
                 EXPECT_EQ(PrefsUtils::GetInt(row.key, row.intDefault), row.intDefault) << row.key;
@@ -33,8 +33,9 @@ TEST_F(PrefsUtilsTest, FreshInstallReadsEveryDefaultOfTheKeyTable) {
             case PrefKind::String:
                 EXPECT_EQ(PrefsUtils::GetString(row.key, row.stringDefault), row.stringDefault) << row.key;
                 break;
+            case PrefKind::Unread:
             case PrefKind::Reserved:
-                ADD_FAILURE() << "a reserved key has no default: " << row.key;
+                ADD_FAILURE() << "a key nothing reads has no default: " << row.key;
                 break;
         }
     }
@@ -42,7 +43,7 @@ TEST_F(PrefsUtilsTest, FreshInstallReadsEveryDefaultOfTheKeyTable) {
     // What a player meets on a first start, by the stored key names.
     auto defaultOf = [](const char* key) {
         const PrefKeyDefault* row = FindPrefKeyDefault(key);
-        EXPECT_TRUE(row && row->hasDefault) << key;
+        EXPECT_TRUE(row && row->hasDefault()) << key;
         return row ? row->intDefault : -99;
     };
     const std::pair<const char*, int> documented[] = {{"prefs_sound_switch", 1},
@@ -63,29 +64,29 @@ TEST_F(PrefsUtilsTest, FreshInstallReadsEveryDefaultOfTheKeyTable) {
                                                       {"prefs_high_score", 0}};
     for (auto [key, value] : documented) EXPECT_EQ(defaultOf(key), value) << key;
     EXPECT_EQ(FindPrefKeyDefault("prefs_loading_time")->floatDefault, 3.0f);
-    EXPECT_STREQ(FindPrefKeyDefault("prefs_block_for_fit_string")->stringDefault,
-                 "3,4,5,6,7,8,10,11,12,13,14,15,16,19");
+    EXPECT_EQ(FindPrefKeyDefault("prefs_block_for_fit_string")->stringDefault,
+              "3,4,5,6,7,8,10,11,12,13,14,15,16,19");
 }
 
 TEST_F(PrefsUtilsTest, OnlyAStoredOneReadsAsTrue) {
     const std::pair<int, bool> stored[] = {{1, true}, {0, false}, {2, false}, {-1, false}};
     for (auto [value, expected] : stored) {
-        PrefsUtils::SetInt(Consts::PREFS_SOUND_SWITCH, value);
-        EXPECT_EQ(PrefsUtils::GetBool(Consts::PREFS_SOUND_SWITCH, true), expected) << value;
+        PrefsUtils::SetInt(Consts::PREFS_SOUND_SWITCH.key, value);
+        EXPECT_EQ(PrefsUtils::GetBool(Consts::PREFS_SOUND_SWITCH), expected) << value;
     }
     PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
-    EXPECT_EQ(PrefsUtils::GetInt(Consts::PREFS_SHOWN_TUTORIAL, -1), 1);
+    EXPECT_EQ(PrefsUtils::GetInt(Consts::PREFS_SHOWN_TUTORIAL.key, -1), 1);
     PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, false);
-    EXPECT_EQ(PrefsUtils::GetInt(Consts::PREFS_SHOWN_TUTORIAL, -1), 0);
+    EXPECT_EQ(PrefsUtils::GetInt(Consts::PREFS_SHOWN_TUTORIAL.key, -1), 0);
     EXPECT_TRUE(PrefsUtils::GetBool("never_written", true));
     EXPECT_FALSE(PrefsUtils::GetBool("never_written", false));
 }
 
 TEST_F(PrefsUtilsTest, LoadingTimeStoredAsWholeSecondsReadsAsSeconds) {
-    PrefsUtils::SetInt(Consts::PREFS_LOADING_TIME, 5);
-    EXPECT_EQ(PrefsUtils::GetFloat(Consts::PREFS_LOADING_TIME, 3), 5.0f);
-    PrefsUtils::SetInt(Consts::PREFS_LOADING_TIME, 0);  // remote value absent
-    EXPECT_EQ(PrefsUtils::GetFloat(Consts::PREFS_LOADING_TIME, 3), 0.0f);
+    PrefsUtils::SetInt(Consts::PREFS_LOADING_TIME.key, 5);
+    EXPECT_EQ(PrefsUtils::GetFloat(Consts::PREFS_LOADING_TIME), 5.0f);
+    PrefsUtils::SetInt(Consts::PREFS_LOADING_TIME.key, 0);  // remote value absent
+    EXPECT_EQ(PrefsUtils::GetFloat(Consts::PREFS_LOADING_TIME), 0.0f);
 }
 
 TEST_F(PrefsUtilsTest, SavedValuesAreThereOnTheNextStart) {
@@ -97,9 +98,9 @@ TEST_F(PrefsUtilsTest, SavedValuesAreThereOnTheNextStart) {
     ASSERT_TRUE(PrefsUtils::Save());
     PrefsUtils::SetInt(Consts::PREFS_HIGH_SCORE, 999);  // never saved
     Restart();
-    EXPECT_EQ(PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE, 0), 120);
-    EXPECT_FALSE(PrefsUtils::GetBool(Consts::PREFS_SOUND_SWITCH, true));
-    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_FIRST_TIME_PLAY_DATE, ""), "23/12/2026");
+    EXPECT_EQ(PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE), 120);
+    EXPECT_FALSE(PrefsUtils::GetBool(Consts::PREFS_SOUND_SWITCH));
+    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_FIRST_TIME_PLAY_DATE), "23/12/2026");
     EXPECT_EQ(PrefsUtils::GetFloat("tuning", 0), 4.5f);
 
     PrefsUtils::DeleteKey(Consts::PREFS_LAST_SCORE);

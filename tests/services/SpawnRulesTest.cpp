@@ -216,12 +216,12 @@ TEST_F(RemoteSpawnData, EmptyBadOrReplacedTextsFallBackToTheBuiltInOnesAndStoreT
         EXPECT_EQ(Remote().spawnRules.size(),
                   ParseSpawnRoadmap(builtInRoadmap, Remote().blockGroups())->rules.size())
             << c.what;
-        EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_SPAWN_BLOCK_GROUPS, ""), builtInGroups) << c.what;
-        EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_SPAWN_ROADMAP, ""), builtInRoadmap) << c.what;
+        EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_SPAWN_BLOCK_GROUPS), builtInGroups) << c.what;
+        EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_SPAWN_ROADMAP), builtInRoadmap) << c.what;
     }
     // What was stored is on disk too, so the next start reads the same.
     Restart();
-    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_SPAWN_ROADMAP, ""), builtInRoadmap);
+    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_SPAWN_ROADMAP), builtInRoadmap);
 }
 
 TEST_F(RemoteSpawnData, NoGroupsAnywhereMeansNoRulesAndNothingStored) {
@@ -236,7 +236,7 @@ TEST_F(RemoteSpawnData, NoGroupsAnywhereMeansNoRulesAndNothingStored) {
     EXPECT_TRUE(Remote().blockGroups().empty());
     EXPECT_TRUE(Remote().spawnRules.empty());
     EXPECT_EQ(Remote().spawnRuleId, 5) << "no roadmap was read";
-    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_SPAWN_ROADMAP, ""), STORED_ROADMAP);
+    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_SPAWN_ROADMAP), STORED_ROADMAP);
     EXPECT_TRUE(log.Contains("block_group_data"));
 }
 

@@ -302,7 +302,7 @@ TEST_F(SpawnerTest, ResetReturnsPiecesToThePoolAndDropsTheSavedTray) {
     EXPECT_EQ(spawner->spawnedCount(), 0);
     EXPECT_FALSE(spawner->AnyBlockLeft());
     EXPECT_EQ(E().pool().freeCount(Record(SQUARE2).pieceTemplate.name), 3);
-    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_BLOCK_SAVED_DATA, "x"), "");
+    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_BLOCK_SAVED_DATA.key, "x"), "");
     EXPECT_EQ(Record(SQUARE2).spawnedCountOnARow, counted) << "the first rule restarts the counters";
 
     // A new game: turn 1 again, with the pieces from the pool.
@@ -312,7 +312,7 @@ TEST_F(SpawnerTest, ResetReturnsPiecesToThePoolAndDropsTheSavedTray) {
 
     PrefsUtils::SetString(Consts::PREFS_BLOCK_SAVED_DATA, "{\"blocks\": []}");
     spawner->HandleLose();
-    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_BLOCK_SAVED_DATA, "x"), "");
+    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_BLOCK_SAVED_DATA.key, "x"), "");
 }
 
 TEST_F(SpawnerTest, FewerThanThreeSpawningPositionsAreReported) {

@@ -38,6 +38,11 @@ struct Piece {
     GridElementType colour = GridElementType::Blue;
 };
 
+template <class Key>
+concept TableKey = requires(const Key& key) {
+    std::string_view(key.key);
+};
+
 class GameTest : public ::testing::Test {
 protected:
     static constexpr int FRAMES_PER_SECOND = 60;
@@ -94,6 +99,20 @@ protected:
     // Written and saved, as the game would have done in an earlier run.
     void Store(std::string_view key, std::string_view text);
     void Store(std::string_view key, int value);
+    // The same by a key of the table: its raw name, so a test can store what the typed reads
+    // would refuse (a bool as 2, an int under a float key).
+    template <TableKey Key>
+    std::string StoredText(const Key& key) const {
+        return StoredText(std::string_view(key.key));
+    }
+    template <TableKey Key>
+    int StoredInt(const Key& key) const {
+        return StoredInt(std::string_view(key.key));
+    }
+    template <TableKey Key, class Value>
+    void Store(const Key& key, const Value& value) {
+        Store(std::string_view(key.key), value);
+    }
     std::string DataFile(const std::string& name) const;
 
     Engine& E() { return *m_Engine; }
