@@ -17,6 +17,8 @@
 #include "pieces/PlayerInput.h"
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
+#include "ui/GUIMenu.h"
+#include "ui/GUIPausePopup.h"
 #include "ui/GameDisplay.h"
 #include "ui/MultipleResolutionCamera.h"
 
@@ -131,7 +133,13 @@ void BuildGamePlay(Scene&) {
     refs.gridElementTypeSettingVer1 = &library->artSets[0].setting;
     refs.gridElementTypeSettingVer2 = &library->artSets[1].setting;
     refs.gridElementTypeSettingVer3 = &library->artSets[2].setting;
-    engine.CreateObject("GameManager")->AddComponent<GameManager>()->Configure(refs);
+    auto* game = engine.CreateObject("GameManager")->AddComponent<GameManager>();
+    game->Configure(refs);
+    // The panels reach the game through what they ask of it, not the whole controller.
+    const Handle<GameSession> session = game->HandleAs<GameManager>();
+    hud.display->SetGame(session);
+    hud.pausePopup->SetGame(session);
+    hud.menu->SetGame(session);
 }
 
 }  // namespace Tolm

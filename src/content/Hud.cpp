@@ -339,7 +339,7 @@ HudDisplay BuildDisplay(Engine& engine, const HudHeader& header, Camera* camera,
     menu.references.pausePopup = pause.popup;
     menu.menu->SetReferences(std::move(menu.references));
     if (header.pauseButton) header.pauseButton->onClick = Bind(display, &GameDisplay::ShowPausePopup);
-    return {display, library};
+    return {display, library, pause.popup, menu.menu};
 }
 
 }  // namespace Tolm

@@ -14,6 +14,8 @@ class Button;
 class Camera;
 class Engine;
 class GameDisplay;
+class GUIMenu;
+class GUIPausePopup;
 class RectTransform;
 class ScoreController;
 
@@ -35,6 +37,8 @@ public:
 struct HudDisplay {
     GameDisplay* display = nullptr;
     const HudLibrary* library = nullptr;
+    GUIPausePopup* pausePopup = nullptr;
+    GUIMenu* menu = nullptr;
 };
 
 HudHeader BuildHeader(Engine& engine);

@@ -10,6 +10,7 @@
 #include "engine/Task.h"
 #include "core/GameTypes.h"
 #include "base/Singleton.h"
+#include "ui/GameSession.h"
 
 namespace Tolm {
 
@@ -28,7 +29,7 @@ struct FloatingScoreColorSetting;
 struct HighlightTextEffectColorSetting;
 struct TutorialData;
 
-class GameManager final : public Singleton<GameManager> {
+class GameManager final : public Singleton<GameManager>, public GameSession {
 public:
     // Scene references, set by the scene assembly before Awake.
     struct References {
@@ -51,14 +52,14 @@ public:
     Board* board() const { return m_Board; }
     BlockSpawner* spawner() const { return m_Spawner; }
     GameDisplay* display() const { return m_Display; }
-    PlayerInput* input() const { return m_Input; }
+    PlayerInput* input() const override { return m_Input; }
     ScoreController* score() const { return m_Score; }
     bool isCompletelyLoaded() const { return m_IsCompletelyLoaded; }
     void SetIsCompletelyLoaded(bool value) { m_IsCompletelyLoaded = value; }
     bool isRemoteFetched() const { return m_IsRemoteFetched; }
     void SetIsRemoteFetched(bool value) { m_IsRemoteFetched = value; }
-    GridElementSettingVer gridElementSettingVer() const { return m_GridElementSettingVer; }
-    void SetGridElementSettingVer(GridElementSettingVer ver) { m_GridElementSettingVer = ver; }
+    GridElementSettingVer gridElementSettingVer() const override { return m_GridElementSettingVer; }
+    void SetGridElementSettingVer(GridElementSettingVer ver) override { m_GridElementSettingVer = ver; }
     const FloatingScoreColorSetting* floatingScoreColorSetting() const { return m_FloatingScoreColorSetting; }
     const HighlightTextEffectColorSetting* highlightTextEffectColorSetting() const {
         return m_HighlightTextEffectColorSetting;
@@ -66,7 +67,7 @@ public:
     ScreenType screenType() const { return m_ScreenType; }
     void SetScreenType(ScreenType type) { m_ScreenType = type; }
     int placedBlockCount() const { return m_PlacedBlockCount; }
-    GameState state() const { return m_State; }
+    GameState state() const override { return m_State; }
     const GridElementTypeSetting& gridElementTypeSetting() const;
     int blockTypeCount() const;
     bool isOnTutorialMode() const { return m_CurrentTutorialData != nullptr; }
@@ -75,7 +76,7 @@ public:
     void Losing();
     void Lose();
     // False when refused: a new game is already starting, or the tutorial runs.
-    bool Replay(PreloadGameType type);
+    bool Replay(PreloadGameType type) override;
     void ReplayAfterGameOver();
     void PreloadGameByMasterType(PreloadGameType type);
     void ConfigureBoardPositions();

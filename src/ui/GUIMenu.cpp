@@ -2,8 +2,8 @@
 
 #include "engine/Engine.h"
 #include "engine/Ui.h"
-#include "flow/GameManager.h"
 #include "pieces/PlayerInput.h"
+#include "ui/GameSession.h"
 #include "ui/GUIPausePopup.h"
 #include "ui/SoundManager.h"
 
@@ -50,7 +50,7 @@ void GUIMenu::Close() {
     Hide();
     if (GUIPausePopup* popup = m_References.pausePopup) {
         popup->Show();
-    } else if (PlayerInput* input = GameManager::Instance()->input()) {
+    } else if (PlayerInput* input = m_Game ? m_Game->input() : nullptr) {
         input->EnableTouch(true);
     }
 }
@@ -77,7 +77,8 @@ void GUIMenu::StartGame(PreloadGameType type) {
     if (m_Animating) return;
     SoundManager::Instance()->PlayClick();
     Hide();
-    GameManager* game = GameManager::Instance();
+    GameSession* game = m_Game.get();
+    if (!game) return;
     // The pause popup switched board touches off; a refused new game must give them back.
     if (!game->Replay(type) && game->state() != GameState::Replaying)
         if (PlayerInput* input = game->input()) input->EnableTouch(true);
@@ -86,11 +87,11 @@ void GUIMenu::StartGame(PreloadGameType type) {
 void GUIMenu::StartGameWithArtSet(GridElementSettingVer version) {
     if (m_Animating) return;
     Hide();
-    ReplayWithArtSet(version, PreloadGameType::NONE);
+    ReplayWithArtSet(m_Game.get(), version, PreloadGameType::NONE);
 }
 
 void GUIMenu::ReleaseReferences() {
-    ReleaseFields(m_References, m_State, m_Animating);
+    ReleaseFields(m_References, m_Game, m_State, m_Animating);
 }
 
 }  // namespace Tolm

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/Handle.h"
 #include "engine/Render.h"
 #include "core/GameTypes.h"
 #include "base/BaseBehaviour.h"
@@ -11,6 +12,7 @@
 namespace Tolm {
 
 class Canvas;
+class GameSession;
 class GUIPausePopup;
 class Image;
 
@@ -28,6 +30,7 @@ public:
     };
     // Scene assembly.
     void SetReferences(References references) { m_References = std::move(references); }
+    void SetGame(Handle<GameSession> game) { m_Game = std::move(game); }
 
     void Configure();
     void Reset() { m_State = State::HIDED; }
@@ -68,6 +71,7 @@ private:
     void SetVisible(bool visible);
 
     References m_References;
+    Handle<GameSession> m_Game;
     State m_State = State::HIDED;
     bool m_Animating = false;  // nothing sets it; while true the controls do nothing
 };

@@ -3,12 +3,12 @@
 #include "engine/Engine.h"
 #include "engine/Tween.h"
 #include "engine/Ui.h"
-#include "flow/GameManager.h"
 #include "pieces/PlayerInput.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
 #include "ui/GUIMenu.h"
 #include "ui/GameDisplay.h"
+#include "ui/GameSession.h"
 #include "ui/SoundManager.h"
 
 namespace Tolm {
@@ -29,8 +29,8 @@ TweenHandle FadeGroup(CanvasGroup* group, float to, float duration) {
 
 }  // namespace
 
-bool ReplayWithArtSet(GridElementSettingVer version, PreloadGameType type) {
-    GameManager* game = GameManager::Instance();
+bool ReplayWithArtSet(GameSession* game, GridElementSettingVer version, PreloadGameType type) {
+    if (!game) return false;
     const GridElementSettingVer previous = game->gridElementSettingVer();
     game->SetGridElementSettingVer(version);
     SoundManager::Instance()->PlayClick();
@@ -106,7 +106,7 @@ void GUIPausePopup::Resume() {
 void GUIPausePopup::ReplayWithArtSet(GridElementSettingVer version) {
     // The popup closes first; touches come back with the new game, or at once if there is none.
     Hide();
-    Tolm::ReplayWithArtSet(version, PreloadGameType::NONE);
+    Tolm::ReplayWithArtSet(m_Game.get(), version, PreloadGameType::NONE);
 }
 
 void GUIPausePopup::OpenMenu() {
@@ -117,7 +117,7 @@ void GUIPausePopup::OpenMenu() {
 }
 
 void GUIPausePopup::ReleaseReferences() {
-    ReleaseFields(m_References, m_Shown);
+    ReleaseFields(m_References, m_Game, m_Shown);
 }
 
 }  // namespace Tolm

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 
+#include "engine/Handle.h"
 #include "engine/Render.h"
 #include "core/GameTypes.h"
 #include "base/BaseBehaviour.h"
@@ -11,6 +12,7 @@ namespace Tolm {
 
 class CanvasGroup;
 class GameDisplay;
+class GameSession;
 class GUIMenu;
 class Image;
 class RectTransform;
@@ -32,6 +34,7 @@ public:
     };
     // Scene assembly.
     void SetReferences(References references) { m_References = std::move(references); }
+    void SetGame(Handle<GameSession> game) { m_Game = std::move(game); }
 
     void Configure();
     void Show();
@@ -56,12 +59,14 @@ private:
     void FinishFades();
 
     References m_References;
+    Handle<GameSession> m_Game;
     bool m_Shown = false;
 };
 
 // Starts a new game in the art set, as the pause popup and the menu do. A game that cannot start
 // now (the tutorial runs) keeps its art set and gets its board touches back; a game that starts
-// remembers the art set for the next launch. Returns whether the new game started.
-bool ReplayWithArtSet(GridElementSettingVer version, PreloadGameType type);
+// remembers the art set for the next launch. Returns whether the new game started; with no game
+// there is nothing to start.
+bool ReplayWithArtSet(GameSession* game, GridElementSettingVer version, PreloadGameType type);
 
 }  // namespace Tolm

@@ -5,7 +5,6 @@
 #include "engine/Render.h"
 #include "engine/Tween.h"
 #include "engine/Ui.h"
-#include "flow/GameManager.h"
 #include "pieces/PlayerInput.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
@@ -15,6 +14,7 @@
 #include "ui/GUIMenu.h"
 #include "ui/GUIPausePopup.h"
 #include "ui/GUIWaiting.h"
+#include "ui/GameSession.h"
 #include "ui/SoundManager.h"
 
 namespace Tolm {
@@ -25,10 +25,6 @@ void Place(RectTransform* rect, const GameDisplay::HeaderPlacement& placement) {
     if (!rect) return;
     rect->SetAnchoredPosition(placement.position);
     rect->gameObject().SetLocalScale({placement.scale, placement.scale, 1});
-}
-
-void SetTouch(bool canTouch) {
-    if (PlayerInput* input = GameManager::Instance()->input()) input->EnableTouch(canTouch);
 }
 
 }  // namespace
@@ -134,9 +130,13 @@ void GameDisplay::HandleLose() {
     m_References.pausePopup->Hide();
 }
 
+void GameDisplay::SetTouch(bool canTouch) {
+    if (PlayerInput* input = m_Game ? m_Game->input() : nullptr) input->EnableTouch(canTouch);
+}
+
 void GameDisplay::ShowPausePopup() {
     // Outside play a popup would stay open under the game-over screen or a starting game.
-    if (GameManager::s_InstanceExists() && GameManager::Instance()->state() != GameState::Playing) return;
+    if (m_Game && m_Game->state() != GameState::Playing) return;
     SoundManager::Instance()->PlayClick();
     m_References.pausePopup->Show();
     SetTouch(false);
@@ -159,7 +159,7 @@ void GameDisplay::Update() {
 }
 
 void GameDisplay::ReleaseReferences() {
-    ReleaseFields(m_References);
+    ReleaseFields(m_References, m_Game);
 }
 
 }  // namespace Tolm

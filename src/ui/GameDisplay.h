@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/GridTypes.h"
+#include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Pool.h"
 #include "base/BaseBehaviour.h"
@@ -14,6 +15,7 @@ namespace Tolm {
 
 class Camera;
 class GameObject;
+class GameSession;
 class GUIGameOver;
 class GUILoading;
 class GUIMenu;
@@ -44,6 +46,7 @@ public:
     };
     // Scene assembly.
     void SetReferences(References references) { m_References = std::move(references); }
+    void SetGame(Handle<GameSession> game) { m_Game = std::move(game); }
 
     // The header's anchored positions and scales for one screen shape and banner side.
     struct HeaderPlacement {
@@ -88,7 +91,10 @@ protected:
     void ReleaseReferences() override;
 
 private:
+    void SetTouch(bool canTouch);
+
     References m_References;
+    Handle<GameSession> m_Game;
 };
 
 }  // namespace Tolm
