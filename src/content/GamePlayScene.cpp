@@ -135,11 +135,15 @@ void BuildGamePlay(Scene&) {
     refs.gridElementTypeSettingVer3 = &library->artSets[2].setting;
     auto* game = engine.CreateObject("GameManager")->AddComponent<GameManager>();
     game->Configure(refs);
-    // The panels reach the game through what they ask of it, not the whole controller.
+    // The panels, the input and the pieces reach the game through what they ask of it, not the
+    // whole controller.
     const Handle<GameSession> session = game->HandleAs<GameManager>();
     hud.display->SetGame(session);
     hud.pausePopup->SetGame(session);
     hud.menu->SetGame(session);
+    const Handle<PlacementLoop> loop = game->HandleAs<GameManager>();
+    refs.input->SetPlacementLoop(loop);
+    refs.spawner->SetPlacementLoop(loop);
 }
 
 }  // namespace Tolm

@@ -10,6 +10,7 @@
 #include "engine/Task.h"
 #include "core/GameTypes.h"
 #include "base/Singleton.h"
+#include "pieces/PlacementLoop.h"
 #include "ui/GameSession.h"
 
 namespace Tolm {
@@ -29,7 +30,7 @@ struct FloatingScoreColorSetting;
 struct HighlightTextEffectColorSetting;
 struct TutorialData;
 
-class GameManager final : public Singleton<GameManager>, public GameSession {
+class GameManager final : public Singleton<GameManager>, public GameSession, public PlacementLoop {
 public:
     // Scene references, set by the scene assembly before Awake.
     struct References {
@@ -70,7 +71,7 @@ public:
     GameState state() const override { return m_State; }
     const GridElementTypeSetting& gridElementTypeSetting() const;
     int blockTypeCount() const;
-    bool isOnTutorialMode() const { return m_CurrentTutorialData != nullptr; }
+    bool isOnTutorialMode() const override { return m_CurrentTutorialData != nullptr; }
 
     void StartUp();
     void Losing();
@@ -83,13 +84,13 @@ public:
     void CleanBoard();
 
     // The drag-and-place loop, driven by touch input with a tray slot and a world position.
-    void SelectBlock(int index, Vector3 worldPosition);
-    void MoveBlock(int index, Vector3 worldPosition);
+    void SelectBlock(int index, Vector3 worldPosition) override;
+    void MoveBlock(int index, Vector3 worldPosition) override;
     void HandleMovingBlock(Block* block, Vector3 worldPosition);
     void CalculateBreakingElements(Block* block);
     void HighlightCheckingElements(const GridElementTypeData& typeData);
     void UnhighlightCheckingElements();
-    void UnselectBlock(int index, Vector3 worldPosition, bool hasCanceled);
+    void UnselectBlock(int index, Vector3 worldPosition, bool hasCanceled) override;
     void HighlightLastBlock();
     bool CheckAvailableSpaceForBlocks();
     void MoveBackBlock(int index);

@@ -8,7 +8,7 @@
 #include "engine/Render.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
-#include "flow/GameManager.h"
+#include "pieces/PlacementLoop.h"
 #include "services/Consts.h"
 #include "services/GlobalData.h"
 #include "services/PrefsUtils.h"
@@ -28,17 +28,18 @@ constexpr float MIN_HAND_MOVING_SPEED = 500.0f;
 constexpr float ARRIVAL_SQR_DISTANCE = 0.05f;
 constexpr Color DISABLED_TINT{0.6f, 0.6f, 0.6f, 1};
 
-// Without a game controller (a piece on its own) there is no tutorial.
-bool IsOnTutorialMode() {
-    return GameManager::s_InstanceExists() && GameManager::Instance()->isOnTutorialMode();
-}
-
 float SqrDistance(Vector3 a, Vector3 b) {
     const Vector3 d = a - b;
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
 }  // namespace
+
+// Without a placement loop (a piece on its own) there is no tutorial.
+bool Block::IsOnTutorialMode() const {
+    const PlacementLoop* loop = m_PlacementLoop.get();
+    return loop && loop->isOnTutorialMode();
+}
 
 GameObject* Block::VTransform() {
     if (!m_Transform) m_Transform = &gameObject();
@@ -278,7 +279,7 @@ void Block::SetSquaresSortingOrder(int order) {
 
 void Block::ReleaseReferences() {
     ReleaseFields(m_OnPlacedBlock, m_Transform, m_ElementRenderers, m_ElementTransforms,
-                  m_RelativeGridCoordinates, m_TypeData);
+                  m_RelativeGridCoordinates, m_TypeData, m_PlacementLoop);
 }
 
 ObjectTemplate MakeBlockTemplate(std::string name, std::vector<GridCoordinate> squares) {

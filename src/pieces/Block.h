@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GridTypes.h"
+#include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Pool.h"
 #include "base/BaseBehaviour.h"
@@ -14,6 +15,7 @@
 namespace Tolm {
 
 class GameObject;
+class PlacementLoop;
 class SpriteRenderer;
 
 enum class MovingOffsetType : int32_t { FOLLOW_HIGH = 0, FOLLOW_LOW = 1, DEFAULT = 2 };
@@ -24,6 +26,9 @@ public:
     static constexpr int SORTING_ORDER_RESTING = 35;
     static constexpr int SORTING_ORDER_HELD = 66;
     static constexpr int SORTING_ORDER_TUTORIAL = 65;
+
+    // Scene assembly, through the spawner: where the piece asks whether the tutorial runs.
+    void SetPlacementLoop(Handle<const PlacementLoop> loop) { m_PlacementLoop = std::move(loop); }
 
     GameObject* VTransform();
     const std::vector<GameObject*>& elements() const { return m_ElementTransforms; }
@@ -75,6 +80,7 @@ protected:
 
 private:
     void SetSquaresSortingOrder(int order);
+    bool IsOnTutorialMode() const;
 
     std::function<void()> m_OnPlacedBlock;
     GameObject* m_Transform = nullptr;  // the piece's own object
@@ -98,6 +104,7 @@ private:
     Vector3 m_TargetPosition;
     MovingOffsetType m_MovingOffsetType = MovingOffsetType::DEFAULT;
     bool m_CanMove = true;
+    Handle<const PlacementLoop> m_PlacementLoop;
 };
 
 // The piece template of one shape: a piece object with a Block and one "Element" child per

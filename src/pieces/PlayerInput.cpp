@@ -6,7 +6,7 @@
 #include "engine/EventSystem.h"
 #include "engine/Physics.h"
 #include "engine/Render.h"
-#include "flow/GameManager.h"
+#include "pieces/PlacementLoop.h"
 
 namespace Tolm {
 
@@ -71,7 +71,7 @@ void PlayerInput::HandleTouchLost() {
     m_DeltaSequence.Clear();
     m_HasSelected = false;
     EnableEventSystem(true);
-    if (m_SelectedIndex >= 0) GameManager::Instance()->UnselectBlock(m_SelectedIndex, Vector3{}, true);
+    if (m_SelectedIndex >= 0 && loop()) loop()->UnselectBlock(m_SelectedIndex, Vector3{}, true);
 }
 
 void PlayerInput::HandlePressed(Vector2 screenPoint) {
@@ -84,14 +84,14 @@ void PlayerInput::HandlePressed(Vector2 screenPoint) {
     const GameObject& area = hit->gameObject();
     for (int slot = 0; slot < 3; ++slot)
         if (area.CompareTag(SELECTION_AREA_TAGS[slot])) m_SelectedIndex = slot;
-    GameManager::Instance()->SelectBlock(m_SelectedIndex, Vector3(world));
+    if (loop()) loop()->SelectBlock(m_SelectedIndex, Vector3(world));
     EnableEventSystem(false);
 }
 
 void PlayerInput::HandleMove(Vector2 screenPoint) {
     if (!m_HasSelected) return;
     const Vector2 world = ToWorld(screenPoint);
-    GameManager::Instance()->MoveBlock(m_SelectedIndex, Vector3(world));
+    if (loop()) loop()->MoveBlock(m_SelectedIndex, Vector3(world));
     m_DeltaSequence.Add(world - m_PreviousWorldPosition);
     m_PreviousWorldPosition = world;
 }
@@ -106,15 +106,15 @@ void PlayerInput::HandleRelease(Vector2 screenPoint) {
             sum = sum + delta;
         const bool hasCanceled = std::fabs(sum.y) >= m_MinFlickDistance && sum.y < 0;
         m_DeltaSequence.Clear();
-        GameManager::Instance()->UnselectBlock(m_SelectedIndex, Vector3(world), hasCanceled);
+        if (loop()) loop()->UnselectBlock(m_SelectedIndex, Vector3(world), hasCanceled);
     }
     EnableEventSystem(true);
 }
 
 void PlayerInput::ReleaseReferences() {
-    ReleaseFields(m_MainCamera, m_EventSystem, m_PreviousWorldPosition, m_DeltaSequence.points,
-                  m_DeltaSequence.timestamps, m_FlickTime, m_MinFlickDistance, m_CanTouch, m_HasSelected,
-                  m_SelectedIndex, m_CurrentFingerId, m_CurrentTouchState);
+    ReleaseFields(m_MainCamera, m_EventSystem, m_PlacementLoop, m_PreviousWorldPosition,
+                  m_DeltaSequence.points, m_DeltaSequence.timestamps, m_FlickTime, m_MinFlickDistance,
+                  m_CanTouch, m_HasSelected, m_SelectedIndex, m_CurrentFingerId, m_CurrentTouchState);
 }
 
 }  // namespace Tolm

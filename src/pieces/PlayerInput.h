@@ -1,6 +1,7 @@
 // Follows one finger and turns it into the controller's pick-up, drag and release calls; a
 // quick downward flick at release cancels the drop.
 #pragma once
+#include "engine/Handle.h"
 #include "engine/Math.h"
 #include "pieces/TimedSequence.h"
 #include "base/BaseBehaviour.h"
@@ -9,6 +10,7 @@ namespace Tolm {
 
 class Camera;
 class EventSystem;
+class PlacementLoop;
 
 enum class FingerTouchState : int32_t { PRESSED = 0, HOLD = 1, RELEASED = 2 };
 
@@ -17,6 +19,8 @@ public:
     // Scene assembly: the camera that converts touches and the event system switched off while a
     // piece is held.
     void SetReferences(Camera* mainCamera, EventSystem* eventSystem);
+    // Scene assembly: the loop told about every pick-up, drag and release.
+    void SetPlacementLoop(Handle<PlacementLoop> loop) { m_PlacementLoop = std::move(loop); }
 
     bool canTouch() const { return m_CanTouch; }
     void Configure();
@@ -37,9 +41,11 @@ protected:
 private:
     Vector2 ToWorld(Vector2 screenPoint) const;
     void HandleTouchLost();
+    PlacementLoop* loop() const { return m_PlacementLoop.get(); }
 
     Camera* m_MainCamera = nullptr;
     EventSystem* m_EventSystem = nullptr;
+    Handle<PlacementLoop> m_PlacementLoop;
     Vector2 m_PreviousWorldPosition;
     TimedSequence<Vector2> m_DeltaSequence;
     float m_FlickTime = 0.1f;

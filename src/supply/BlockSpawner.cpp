@@ -185,6 +185,7 @@ Block* BlockSpawner::SpawnBlockNew(const ObjectTemplate& pieceTemplate, int id, 
     object->SetLocalScale(Vector3::zero());
     Block* block = object->GetComponent<Block>();
     assert(block && "a piece template carries a Block");
+    block->SetPlacementLoop(m_PlacementLoop);
     block->Configure(angle);
     block->SetNumberId(id);
     block->ConfigureType(DataByType(type));
@@ -399,6 +400,7 @@ void BlockSpawner::LoadBlocks(const TrayDocument& document) {
         object->SetLocalScale(Vector3::zero());
         Block* block = object->GetComponent<Block>();
         assert(block && "a piece template carries a Block");
+        block->SetPlacementLoop(m_PlacementLoop);
         block->Configure(BlockAngle(entry.blockAngle));
         block->ConfigureType(DataByType(GridElementType(entry.type)));
         block->SetId(entry.id);
@@ -439,7 +441,8 @@ std::string BlockSpawner::GetBlockIdsInString() const {
 void BlockSpawner::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_BlockContainer, m_SpawningPositions, m_NewBlockSetting, m_Blocks, m_BlockSpawnDatas,
-                  m_CurrentSpawnRule, m_SuggestedElements, m_FitFootprints, m_Board, m_Palette);
+                  m_CurrentSpawnRule, m_SuggestedElements, m_FitFootprints, m_Board, m_Palette,
+                  m_PlacementLoop);
 }
 
 }  // namespace Tolm

@@ -25,6 +25,7 @@ namespace Tolm {
 class Block;
 class GameObject;
 class GridElement;
+class PlacementLoop;
 struct TrayDocument;
 
 class BlockSpawner final : public BaseBehaviour {
@@ -41,6 +42,8 @@ public:
     void Configure(References references);
     // The active colour setting; by default the game controller's. Tests hand in their own.
     void SetPalette(Board::Palette palette);
+    // Handed to every piece it deals.
+    void SetPlacementLoop(Handle<const PlacementLoop> loop) { m_PlacementLoop = std::move(loop); }
 
     int32_t spawnedCount() const { return m_SpawnedCount; }
     void SetSpawnedCount(int32_t count) { m_SpawnedCount = count; }
@@ -120,6 +123,7 @@ private:
     FitFootprints m_FitFootprints;
     Board* m_Board = nullptr;  // the board of the same scene
     Board::Palette m_Palette;
+    Handle<const PlacementLoop> m_PlacementLoop;
 };
 
 }  // namespace Tolm
