@@ -321,6 +321,9 @@ Task GameManager::DoReplay(PreloadGameType type) {
         PrefsUtils::SetInt(Consts::PREFS_HIGH_SCORE, m_Score->highScore());
         PrefsUtils::Save();
     }
+    // The saved game goes as a whole: a board left stored would come back beside the new
+    // game's score and first tray.
+    PrefsUtils::SetString(Consts::PREFS_BOARD_SAVED_DATA, "");
     m_Spawner->Reset();
     m_Score->Reset();
     if (PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME) >=

@@ -149,6 +149,28 @@ TEST_F(NewGameTest, ReplayFromThePausePathKeepsTheHighScoreReached) {
     EXPECT_EQ(Game().score()->highScore(), 11) << "and it was stored";
 }
 
+// The old game was saved by a focus loss; quitting while the new one fades in must not bring
+// its board back beside the new game's score and tray.
+TEST_F(NewGameTest, AQuitDuringANewGameFromThePausePathLeavesNoPartOfTheOldGameStored) {
+    for (long frames : {1L, 6L, 60L}) {
+        SCOPED_TRACE(testing::Message() << "quit " << frames << " frames into the new game");
+        Restart();
+        SetBoard(ROW_BOARD);
+        SetTray({DOT, DOT, DOT});
+        ASSERT_TRUE(Drop(0, 4, 4));
+        Seconds(1);
+        Focus(false);
+        Focus(true);
+        ASSERT_NE(StoredText(Consts::PREFS_BOARD_SAVED_DATA), "");
+
+        ASSERT_TRUE(Game().Replay(PreloadGameType::NONE));
+        Frames(frames);
+        Quit();
+        Restart();
+        ExpectAFreshGame();
+    }
+}
+
 // A new game asked for while the old one is still placing a piece, clearing its lines or
 // losing: nothing of the old routines may reach the new game.
 TEST_F(NewGameTest, ANewGameStopsTheOldGamesRoutines) {
