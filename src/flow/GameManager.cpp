@@ -395,7 +395,10 @@ void GameManager::OnApplicationFocus(bool hasFocus) {
         if (m_State == GameState::Playing) MoveBackAllBlocks();
         return;
     }
-    if (m_State != GameState::Playing) return;
+    // A game just lost whose losing routine has not begun is stored as it ended: the next start
+    // finds no room and loses it, so the loss is counted and the last piece only once.
+    const bool lostNotYetHandled = m_State == GameState::Lose && m_TaskState == TaskState::Idle;
+    if (m_State != GameState::Playing && !lostNotYetHandled) return;
     const int played = PrefsUtils::GetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION);
     PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION,
                        played + int(Time::realtimeSinceStartup()));

@@ -265,6 +265,37 @@ TEST_F(SaveRestoreTest, AFocusLossWhileTheLastPieceIsPlacedKeepsTheTurn) {
     EXPECT_EQ(Dump()["tray"], before["tray"]);
 }
 
+// The last drop leaves no room: in the frame before the losing routine starts, a focus loss
+// stores the game as the drop left it, so the next start finds it lost and counts the loss once.
+TEST_F(SaveRestoreTest, AFocusLossJustAfterTheLosingDropStoresTheLostGame) {
+    const std::vector<std::string> losing = {
+        "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.",
+        "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X",
+    };
+    Store(Consts::PREFS_LAST_SCORE, 0);
+    Restart();
+    SetBoard(losing);
+    SetTray({DOT, std::nullopt, Piece{10, BlockAngle::ANGLE_0, GridElementType::Cyan}});
+    Focus(false);
+    Focus(true);
+    ASSERT_TRUE(Drop(0, 0, 0));
+    ASSERT_TRUE(Until(GameState::Lose, 5));
+    const Json lost = Dump();
+    ASSERT_EQ(lost["score"], 11);
+    Focus(false);
+    EXPECT_EQ(StoredText(Consts::PREFS_BOARD_SAVED_DATA), BoardText(lost["grid"]));
+    EXPECT_EQ(StoredInt(Consts::PREFS_LAST_SCORE), 11);
+
+    Restart();
+    EXPECT_EQ(Game().state(), GameState::Lose);
+    EXPECT_EQ(Dump()["grid"], lost["grid"]);
+    EXPECT_EQ(Dump()["tray"], lost["tray"]);
+    EXPECT_EQ(Game().score()->currentScore(), 11) << "the last piece is counted once";
+    Seconds(5);
+    EXPECT_EQ(StoredInt(Consts::PREFS_LOSED_GAME_TIME), 1) << "the loss is counted";
+    EXPECT_EQ(StoredText(Consts::PREFS_BOARD_SAVED_DATA), "");
+}
+
 // The board left after clearing column 0 of a checkered board: no five empty cells across.
 TEST_F(SaveRestoreTest, ARestoredGameWithNoRoomForItsPiecesIsLostAtStartUp) {
     const std::vector<std::string> rows = {
