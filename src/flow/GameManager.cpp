@@ -381,8 +381,9 @@ Task GameManager::DoReplayAfterGameOver() {
 
 void GameManager::SaveGameInProgress() {
     // The last piece of a tray is on its way to the board: the tray it would leave empty is
-    // dealt now, so the saved game keeps its turn and shape counters.
-    if (m_PlacingPiece && !m_Spawner->AnyBlockLeft()) m_Spawner->SpawnAllNewBlocks();
+    // dealt now, so the saved game keeps its turn and shape counters, and for the board as the
+    // placement leaves it, so it is the tray the placement itself would deal.
+    if (m_PlacingPiece && !m_Spawner->AnyBlockLeft()) m_Spawner->SpawnAllNewBlocks(m_PendingClearElements);
     m_Board->SaveBoardData();
     m_Spawner->SaveBlocks();
     PrefsUtils::Save();

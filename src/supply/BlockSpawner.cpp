@@ -115,7 +115,18 @@ void BlockSpawner::PutInSlot(int index, Block* block) {
     block->SetAndApplyOriginalPosition(position ? position->localPosition() : Vector3::zero());
 }
 
-void BlockSpawner::SpawnAllNewBlocks() {
+void BlockSpawner::SpawnAllNewBlocks(std::span<GridElement* const> clearing) {
+    if (!clearing.empty())
+        if (const Board* target = board()) {
+            BoardMask after;
+            for (int x = 0; x < GRID_SIZE; ++x)
+                for (int y = 0; y < GRID_SIZE; ++y) {
+                    GridElement* cell = target->GetElement(x, y);
+                    const bool cleared = std::find(clearing.begin(), clearing.end(), cell) != clearing.end();
+                    if (!cell || (cell->isFilled() && !cleared)) after.Fill(x, y);
+                }
+            m_BoardToFit = after;
+        }
     ++m_SpawnedCount;
     UpdateCurrentSpawnRule();
     bool fitDue = false;
@@ -127,6 +138,7 @@ void BlockSpawner::SpawnAllNewBlocks() {
     const int fitSlot = engine().random().Range(0, SLOT_COUNT);
     for (int slot = 0; slot < SLOT_COUNT; ++slot)
         PutInSlot(slot, SpawnRandomBlock(slot, fitDue && slot == fitSlot));
+    m_BoardToFit.reset();
     ShowBlocks();
 }
 
@@ -302,7 +314,8 @@ bool BlockSpawner::FindBlockForBestMatching(int& bestFitBlockId, BlockAngle& bes
     if (!target) return false;
     if (m_FitFootprints.size() != m_BlockSpawnDatas.size())
         m_FitFootprints = BuildFitFootprints(m_BlockSpawnDatas);
-    const BestFitResult best = FindBestFit(BoardMask::Of(*target), m_BlockSpawnDatas, m_FitFootprints);
+    const BestFitResult best = FindBestFit(m_BoardToFit ? *m_BoardToFit : BoardMask::Of(*target),
+                                           m_BlockSpawnDatas, m_FitFootprints);
     if (!best.found) return false;
     bestFitBlockId = best.shapeId;
     bestFitBlockAngle = best.angle;
@@ -442,7 +455,7 @@ void BlockSpawner::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_BlockContainer, m_SpawningPositions, m_NewBlockSetting, m_Blocks, m_BlockSpawnDatas,
                   m_CurrentSpawnRule, m_SuggestedElements, m_FitFootprints, m_Board, m_Palette,
-                  m_PlacementLoop);
+                  m_PlacementLoop, m_BoardToFit);
 }
 
 }  // namespace Tolm

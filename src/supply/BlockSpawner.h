@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,9 @@ public:
     bool AnyBlockLeft() const;
 
     // A full tray for the next turn. Deal only into an empty tray: a piece still in a slot
-    // would be replaced without going back to the pool.
-    void SpawnAllNewBlocks();
+    // would be replaced without going back to the pool. `clearing`: filled cells a running
+    // placement is about to clear, which the best-fit search takes as empty.
+    void SpawnAllNewBlocks(std::span<GridElement* const> clearing = {});
     // The piece for one slot, not stored in the slot.
     Block* SpawnRandomBlock(int blockIndex, bool shouldSpawnFit);
     Block* SpawnBlockNew(const ObjectTemplate& pieceTemplate, int id, GridElementType type, BlockAngle angle);
@@ -124,6 +126,7 @@ private:
     Board* m_Board = nullptr;  // the board of the same scene
     Board::Palette m_Palette;
     Handle<const PlacementLoop> m_PlacementLoop;
+    std::optional<BoardMask> m_BoardToFit;  // while a tray is dealt ahead of a clear
 };
 
 }  // namespace Tolm

@@ -296,6 +296,36 @@ TEST_F(SaveRestoreTest, AFocusLossJustAfterTheLosingDropStoresTheLostGame) {
     EXPECT_EQ(StoredText(Consts::PREFS_BOARD_SAVED_DATA), "");
 }
 
+// The last dot of a tray clears row 0 and column 9, and the next tray is due a best-fit piece:
+// a focus loss while the dot glides in must store the tray the game deals without it, chosen
+// for the board after the clear.
+TEST_F(SaveRestoreTest, AFocusLossWhileTheLastPieceIsPlacedStoresTheTrayAnUninterruptedGameDeals) {
+    const std::vector<std::string> board = {
+        ".........X", ".........X", ".........X", ".........X", "XXXXXXXX.X",
+        ".........X", ".........X", ".........X", ".........X", "XXXXXXXXX.",
+    };
+    auto play = [&](bool leave) {
+        Store(Consts::PREFS_BOARD_SAVED_DATA, "");
+        Store(Consts::PREFS_BLOCK_SAVED_DATA, "");
+        Restart();
+        SetBoard(board);
+        SetTray({std::nullopt, std::nullopt, DOT});
+        Spawner().SetSpawnedCount(3);  // the next tray is turn 4, which deals a best-fit piece
+        EXPECT_TRUE(Drop(2, 9, 0));
+        Frames(1);
+        if (leave) {
+            Focus(false);
+            Focus(true);
+        }
+        Seconds(2);
+        return Dump()["tray"];
+    };
+    const Json uninterrupted = play(false);
+    EXPECT_EQ(play(true), uninterrupted);
+    Restart();
+    EXPECT_EQ(Dump()["tray"], uninterrupted) << "and it was stored";
+}
+
 // The board left after clearing column 0 of a checkered board: no five empty cells across.
 TEST_F(SaveRestoreTest, ARestoredGameWithNoRoomForItsPiecesIsLostAtStartUp) {
     const std::vector<std::string> rows = {
