@@ -87,8 +87,7 @@ void BM_RenderMidGameFrame(benchmark::State& state) {
     const DrawList list = MidGameFrame(textures);
     OffscreenRenderer renderer;
     std::string error;
-    if (!renderer.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                       "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", error)) {
+    if (!renderer.Open(DEFAULT_FONT, DEFAULT_BOLD_FONT, error)) {
         state.SkipWithError(error.c_str());
         return;
     }

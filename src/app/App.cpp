@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/Logger.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/sdl/Font.h"
 #include "platform/sdl/PrefPath.h"
 #include "platform/sdl/SdlWindowPlatform.h"
 #include "platform/standins/StandIns.h"

@@ -10,9 +10,6 @@
 
 namespace Tolm {
 
-inline constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline constexpr const char* DEFAULT_BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 // Exit codes other tools rely on.
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILURE_RUNTIME = 1;  // cannot open the window, write a file, find the assets

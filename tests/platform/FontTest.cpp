@@ -11,7 +11,7 @@
 namespace Tolm {
 namespace {
 
-const std::string REGULAR = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string REGULAR = DEFAULT_FONT;
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
     const auto path = std::filesystem::temp_directory_path() / name;

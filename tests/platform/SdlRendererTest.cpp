@@ -14,8 +14,8 @@
 namespace Tolm {
 namespace {
 
-const std::string REGULAR = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const std::string BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const std::string REGULAR = DEFAULT_FONT;
+const std::string BOLD = DEFAULT_BOLD_FONT;
 
 struct Rgba {
     int r, g, b, a;

@@ -11,6 +11,10 @@
 
 namespace Tolm {
 
+// The faces of the Debian font package; --font replaces both.
+inline constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* DEFAULT_BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
 // One baked size: a coverage bitmap (one byte per pixel) and where each glyph sits in it.
 struct FontAtlas {
     struct Glyph {

@@ -23,8 +23,8 @@ struct WindowOptions {
     int logicalWidth = 720;
     int logicalHeight = 1280;  // from the aspect ratio, computed by the app
     float windowScale = 0;     // 0: fit ~90% of the display height
-    std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::string boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::string fontPath = DEFAULT_FONT;
+    std::string boldFontPath = DEFAULT_BOLD_FONT;
 };
 
 // Whether frames are better composited in memory and shown as one texture than drawn item by item:
