@@ -24,6 +24,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/standins/Files.h"
+#include "pieces/PlayerInput.h"
 #include "supply/BlockSpawner.h"
 
 namespace Tolm {
@@ -89,13 +90,11 @@ constexpr float ON_CELL_TOLERANCE = 0.01f;
 constexpr int MAX_CORRECTIONS = 4;
 constexpr int MAX_DRAG_STEPS = 1000;
 
-const char* AREA_TAGS[] = {"Selection Area 1", "Selection Area 2", "Selection Area 3"};
-
 const Collider2D* FindSelectionArea(const Engine& engine, int slot) {
     for (const Component* component : engine.components()) {
         if (component->destroyed() || !component->gameObject().activeInHierarchy()) continue;
         if (auto* area = dynamic_cast<const Collider2D*>(component))
-            if (area->gameObject().CompareTag(AREA_TAGS[slot])) return area;
+            if (area->gameObject().CompareTag(PlayerInput::SELECTION_AREA_TAGS[slot])) return area;
     }
     return nullptr;
 }

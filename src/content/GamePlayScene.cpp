@@ -56,7 +56,7 @@ ObjectTemplate CellTemplate(SpritePtr suggestionMark) {
 
 Board* AddBoard(Engine& engine, SpritePtr suggestionMark) {
     GameObject* object = engine.CreateObject("Board");
-    object->SetLocalPosition({BOARD_CENTER_X, BOARD_CENTER_Y, 0});
+    object->SetLocalPosition({0, START_LAYOUT.boardY, 0});
     const BoardArtLayout layout;
     const int texture = BoardBackgroundTexture(engine.textures(), layout);
     // One cell pitch of the picture is one cell of the board.
@@ -76,19 +76,18 @@ constexpr Vector2 SELECTION_AREA_SIZE{3.4f, 3.6f};
 
 BlockSpawner* AddTray(Engine& engine, Board* board, NewBlockSetting catalogue) {
     GameObject* object = engine.CreateObject("BlockSpawner");
-    object->SetLocalPosition({0, -7.2f, 0});
+    object->SetLocalPosition({0, START_LAYOUT.trayY, 0});
     BlockSpawner::References refs;
     refs.blockContainer = engine.CreateObject("Blocks", object);
     refs.newBlockSetting = std::move(catalogue);
     refs.board = board;
-    static constexpr const char* AREA_TAGS[] = {"Selection Area 1", "Selection Area 2", "Selection Area 3"};
     for (int slot = 0; slot < BlockSpawner::SLOT_COUNT; ++slot) {
         const float x = (slot - 1) * SLOT_SPACING;
         GameObject* position = engine.CreateObject("SpawningPosition" + std::to_string(slot + 1), object);
         position->SetLocalPosition({x, 0, 0});
         refs.spawningPositions.push_back(position);
         GameObject* area = engine.CreateObject("SelectionArea" + std::to_string(slot + 1), object);
-        area->SetTag(AREA_TAGS[slot]);
+        area->SetTag(PlayerInput::SELECTION_AREA_TAGS[slot]);
         area->SetLocalPosition({x, 0, 0});
         area->AddComponent<BoxCollider2D>()->SetSize(SELECTION_AREA_SIZE);
     }

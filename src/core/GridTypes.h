@@ -10,6 +10,8 @@ struct Sprite;
 constexpr int GRID_SIZE = 10;
 constexpr int GRID_IN_ROW_SIZE = 100;
 constexpr float BLOCK_SIZE = 1.0f;
+// The tray's slots: 0 at the left, 1 in the middle, 2 at the right.
+constexpr int TRAY_SLOT_COUNT = 3;
 
 // x is the column (0 at the left), y the row (0 at the bottom); also a square's offset.
 struct GridCoordinate {

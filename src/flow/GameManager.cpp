@@ -17,6 +17,7 @@
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
 #include "ui/GameDisplay.h"
+#include "ui/ScreenAspect.h"
 #include "ui/SoundManager.h"
 
 namespace Tolm {
@@ -143,11 +144,9 @@ void GameManager::ConfigureBoardPositions() {
     if (!m_Board || !m_Camera) return;
     const float aspect = m_Camera->aspect();
     const bool top = PrefsUtils::GetInt(Consts::PREFS_BANNER_ADS_POSITION) == Consts::BANNER_POSITION_TOP;
-    const bool wide = aspect >= 0.55f;
-    const float boardY = top ? (wide ? -0.9f : -1.2f) : (wide ? 1.48f : 1.15f);
-    const float trayY = wide ? -7.2f : -7.3f;
-    m_Board->gameObject().SetLocalPosition({0, boardY, 0});
-    if (m_Spawner) m_Spawner->gameObject().SetLocalPosition({0, trayY, 0});
+    const BoardLayout layout = BoardLayoutFor(aspect, top);
+    m_Board->gameObject().SetLocalPosition({0, layout.boardY, 0});
+    if (m_Spawner) m_Spawner->gameObject().SetLocalPosition({0, layout.trayY, 0});
 }
 
 void GameManager::CleanBoard() {

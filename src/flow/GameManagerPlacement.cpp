@@ -26,7 +26,6 @@ constexpr float HOVER_SCALE_ON_BREAKING_LINE = 1.0f;
 constexpr float HOVER_SCALE = 0.85f;
 constexpr float SETTLE_TIME_WITH_LINES = 0.05f;
 constexpr float SETTLE_TIME = 0.15f;
-constexpr int SLOT_COUNT = 3;
 
 bool Contains(const std::vector<GridElement*>& cells, const GridElement* cell) {
     return std::find(cells.begin(), cells.end(), cell) != cells.end();
@@ -210,7 +209,7 @@ void GameManager::HighlightLastBlock() {
     }
     int count = 0;
     Block* last = nullptr;
-    for (int slot = 0; slot < SLOT_COUNT; ++slot)
+    for (int slot = 0; slot < BlockSpawner::SLOT_COUNT; ++slot)
         if (Block* block = m_Spawner->GetBlock(slot)) {
             ++count;
             last = block;
@@ -225,7 +224,7 @@ void GameManager::HighlightLastBlock() {
 
 bool GameManager::CheckAvailableSpaceForBlocks() {
     bool available = false;
-    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+    for (int slot = 0; slot < BlockSpawner::SLOT_COUNT; ++slot) {
         Block* block = m_Spawner->GetBlock(slot);
         if (!block) continue;
         if (m_Board->CheckIfAvailableForBlock(*block)) {
@@ -247,7 +246,7 @@ void GameManager::MoveBackAllBlocks() {
     UnhighlightCheckingElements();
     m_CheckingElements.clear();
     m_BrokenLines = 0;
-    for (int slot = 0; slot < SLOT_COUNT; ++slot) MoveBackBlock(slot);
+    for (int slot = 0; slot < BlockSpawner::SLOT_COUNT; ++slot) MoveBackBlock(slot);
 }
 
 }  // namespace Tolm

@@ -10,12 +10,6 @@
 
 namespace Tolm {
 
-namespace {
-
-constexpr const char* SELECTION_AREA_TAGS[] = {"Selection Area 1", "Selection Area 2", "Selection Area 3"};
-
-}  // namespace
-
 void PlayerInput::SetReferences(Camera* mainCamera, EventSystem* eventSystem) {
     m_MainCamera = mainCamera;
     m_EventSystem = eventSystem;
@@ -82,7 +76,7 @@ void PlayerInput::HandlePressed(Vector2 screenPoint) {
     m_DeltaSequence.Clear();
     m_PreviousWorldPosition = world;
     const GameObject& area = hit->gameObject();
-    for (int slot = 0; slot < 3; ++slot)
+    for (int slot = 0; slot < TRAY_SLOT_COUNT; ++slot)
         if (area.CompareTag(SELECTION_AREA_TAGS[slot])) m_SelectedIndex = slot;
     if (loop()) loop()->SelectBlock(m_SelectedIndex, Vector3(world));
     EnableEventSystem(false);

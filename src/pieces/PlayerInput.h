@@ -2,6 +2,7 @@
 // quick downward flick at release cancels the drop.
 #pragma once
 #include "engine/Handle.h"
+#include "core/GridTypes.h"
 #include "engine/Math.h"
 #include "pieces/TimedSequence.h"
 #include "base/BaseBehaviour.h"
@@ -16,6 +17,10 @@ enum class FingerTouchState : int32_t { PRESSED = 0, HOLD = 1, RELEASED = 2 };
 
 class PlayerInput final : public BaseBehaviour {
 public:
+    // The tags of the tray slots' touch areas, by slot.
+    static constexpr const char* SELECTION_AREA_TAGS[TRAY_SLOT_COUNT] = {
+        "Selection Area 1", "Selection Area 2", "Selection Area 3"};
+
     // Scene assembly: the camera that converts touches and the event system switched off while a
     // piece is held.
     void SetReferences(Camera* mainCamera, EventSystem* eventSystem);

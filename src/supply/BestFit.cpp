@@ -12,7 +12,7 @@ namespace Tolm {
 
 namespace {
 
-using Pieces = std::array<const std::vector<GridCoordinate>*, 3>;
+using Pieces = std::array<const std::vector<GridCoordinate>*, TRAY_SLOT_COUNT>;
 
 // The cells of one candidate for the board's line check: a fixed array and a count.
 struct CheckingCells {

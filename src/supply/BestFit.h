@@ -93,13 +93,13 @@ struct SuggestionResult {
 
 // pieces[slot]: the relative coordinates of the tray piece, or null for an empty slot. Slots in
 // order, then anchors as in FindBestFit.
-SuggestionResult FindSuggestion(const BoardMask& board,
-                                const std::array<const std::vector<GridCoordinate>*, 3>& pieces);
+SuggestionResult FindSuggestion(
+    const BoardMask& board, const std::array<const std::vector<GridCoordinate>*, TRAY_SLOT_COUNT>& pieces);
 
 // The same two searches written cell by cell over the board's own line check, as the rule
 // reads. Much slower; tests and benchmarks hold the fast searches against them.
 BestFitResult ReferenceFindBestFit(Board& board, std::span<const BlockSpawnData> records);
-SuggestionResult ReferenceFindSuggestion(Board& board,
-                                         const std::array<const std::vector<GridCoordinate>*, 3>& pieces);
+SuggestionResult ReferenceFindSuggestion(
+    Board& board, const std::array<const std::vector<GridCoordinate>*, TRAY_SLOT_COUNT>& pieces);
 
 }  // namespace Tolm

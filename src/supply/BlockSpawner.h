@@ -31,7 +31,7 @@ struct TrayDocument;
 
 class BlockSpawner final : public BaseBehaviour {
 public:
-    static constexpr int SLOT_COUNT = 3;
+    static constexpr int SLOT_COUNT = TRAY_SLOT_COUNT;
 
     // What an editor sets on the spawner.
     struct References {

@@ -15,6 +15,7 @@
 #include "ui/GUIPausePopup.h"
 #include "ui/GUIWaiting.h"
 #include "ui/GameSession.h"
+#include "ui/ScreenAspect.h"
 #include "ui/SoundManager.h"
 
 namespace Tolm {
@@ -32,7 +33,7 @@ void Place(RectTransform* rect, const GameDisplay::HeaderPlacement& placement) {
 GameDisplay::HeaderLayout GameDisplay::HeaderLayoutFor(float aspect, int bannerPosition) {
     const bool top = bannerPosition == BANNER_TOP;
     HeaderLayout layout;
-    layout.tall = aspect >= 0.44f && aspect < 0.55f;
+    layout.tall = aspect >= 0.44f && aspect < WIDE_SCREEN_ASPECT;
     if (layout.tall) {
         layout.highScore = {{-120.3f, top ? 470.0f : 630.0f}, 1.05f};
         layout.score = {{0, top ? 362.0f : 512.0f}, 1.05f};
@@ -56,7 +57,7 @@ void GameDisplay::Configure() {
 }
 
 void GameDisplay::ConfigureHeaderPositionByScreen() {
-    const float aspect = m_References.camera ? m_References.camera->aspect() : 0.5625f;
+    const float aspect = m_References.camera ? m_References.camera->aspect() : REFERENCE_ASPECT;
     const int banner = PrefsUtils::GetInt(Consts::PREFS_BANNER_ADS_POSITION);
     const HeaderLayout layout = HeaderLayoutFor(aspect, banner);
     Place(m_References.highscoreRect, layout.highScore);

@@ -8,21 +8,7 @@
 
 namespace Tolm {
 
-namespace {
-
-constexpr float WIDE_ASPECT = 0.6f;
-constexpr float REFERENCE_ASPECT = 0.5625f;
-constexpr float FULL_WIDTH_ASPECT = 0.55f;
-constexpr float FULL_VIEW_WIDTH = 11.81f;
-constexpr float NARROW_VIEW_WIDTH = 11.0f;
-
-}  // namespace
-
-float MultipleResolutionCamera::HalfHeightForAspect(float aspect) {
-    if (aspect >= WIDE_ASPECT) aspect = REFERENCE_ASPECT;
-    const float width = aspect >= FULL_WIDTH_ASPECT ? FULL_VIEW_WIDTH : NARROW_VIEW_WIDTH;
-    return width / aspect * 0.5f;
-}
+namespace {}  // namespace
 
 void MultipleResolutionCamera::Awake() {
     if (!m_Camera) m_Camera = gameObject().GetComponent<Camera>();

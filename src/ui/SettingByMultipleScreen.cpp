@@ -4,6 +4,7 @@
 #include "engine/Object.h"
 #include "engine/Render.h"
 #include "engine/Ui.h"
+#include "ui/ScreenAspect.h"
 
 namespace Tolm {
 
@@ -28,7 +29,7 @@ SettingByMultipleScreen::SettingByMultipleScreen()
     : m_AnchoredPositions(OneZeroEntryPerType()), m_LocalPositions(OneZeroEntryPerType()) {}
 
 MultipleScreenType SettingByMultipleScreen::ScreenTypeForAspect(float aspect) {
-    if (aspect >= 0.55f) return MultipleScreenType::SCREEN_9x16;
+    if (aspect >= WIDE_SCREEN_ASPECT) return MultipleScreenType::SCREEN_9x16;
     if (aspect >= 0.47f) return MultipleScreenType::SCREEN_1080x2280;
     if (aspect >= 0.46f) return MultipleScreenType::SCREEN_720x1560;
     return MultipleScreenType::SCREEN_1080x2400;

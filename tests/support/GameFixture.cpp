@@ -196,7 +196,7 @@ std::vector<std::string> GameTest::BoardRows() const {
     return rows;
 }
 
-void GameTest::SetTray(const std::array<std::optional<Piece>, 3>& pieces) {
+void GameTest::SetTray(const std::array<std::optional<Piece>, TRAY_SLOT_COUNT>& pieces) {
     nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
     for (const std::optional<Piece>& piece : pieces) {
         if (piece)
@@ -215,8 +215,8 @@ void GameTest::SetTray(const std::array<std::optional<Piece>, 3>& pieces) {
 }
 
 void GameTest::SetSlot(int slot, Piece piece) {
-    std::array<std::optional<Piece>, 3> pieces;
-    for (int i = 0; i < 3; ++i)
+    std::array<std::optional<Piece>, TRAY_SLOT_COUNT> pieces;
+    for (int i = 0; i < TRAY_SLOT_COUNT; ++i)
         if (const Block* block = SlotPiece(i))
             pieces[size_t(i)] = Piece{block->numberId(), block->blockAngle(), block->typeData().type};
     pieces[size_t(slot)] = piece;

@@ -91,7 +91,7 @@ protected:
     std::vector<std::string> BoardRows() const;
     // Replaces the tray (an empty optional leaves the slot empty) through the tray reader, and
     // shows it as a new tray is shown.
-    void SetTray(const std::array<std::optional<Piece>, 3>& pieces);
+    void SetTray(const std::array<std::optional<Piece>, TRAY_SLOT_COUNT>& pieces);
     void SetSlot(int slot, Piece piece);
 
     std::string StoredText(std::string_view key) const;
