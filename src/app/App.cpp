@@ -243,6 +243,7 @@ std::string ResolveAssetsDir(const std::string& requested, const std::string& ex
     std::vector<std::string> candidates;
     if (!executableDir.empty()) {
         candidates.push_back(executableDir + "/assets");
+        candidates.push_back(executableDir + "/" + INSTALLED_ASSETS);
         candidates.push_back(executableDir + "/../../assets");
     }
     candidates.push_back("assets");

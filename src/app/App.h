@@ -40,7 +40,15 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOpt
 // The height of the 720-wide screen for "W:H", or nullopt for a ratio the game cannot use.
 std::optional<int> ScreenHeightForAspect(const std::string& aspect);
 
-// The first assets folder that exists: --assets, then <exe>/assets, <exe>/../../assets, ./assets.
+// Where `cmake --install` puts the assets, relative to the installed binary, so a moved prefix
+// still finds them.
+#ifndef TOLM_INSTALLED_ASSETS
+#define TOLM_INSTALLED_ASSETS "../share/tolm"
+#endif
+inline constexpr const char* INSTALLED_ASSETS = TOLM_INSTALLED_ASSETS;
+
+// The first assets folder that exists: --assets, then <exe>/assets, the installed folder
+// <exe>/../share/tolm, <exe>/../../assets (the source tree above build/release), ./assets.
 // Empty (with `error`) when none does.
 std::string ResolveAssetsDir(const std::string& requested, const std::string& executableDir,
                              std::string& error);

@@ -43,5 +43,20 @@ TEST(App, AssetsAreLookedForNextToTheBinaryThenInTheSourceTreeAboveTheBuildFolde
     EXPECT_NE(error.find("--assets"), std::string::npos);
 }
 
+TEST(App, AnInstalledBinaryFindsTheAssetsInTheShareFolderOfItsOwnPrefix) {
+    // Any prefix: the look-up is relative to the binary, so a moved install still works.
+    TempDir root;
+    const fs::path prefix = fs::path(root.path()) / "moved" / "usr";
+    const fs::path installed = (prefix / "bin" / INSTALLED_ASSETS).lexically_normal();
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(installed);
+    std::string error;
+    EXPECT_EQ(fs::path(ResolveAssetsDir("", (prefix / "bin").string(), error)), installed);
+
+    fs::create_directories(prefix / "bin" / "assets");
+    EXPECT_EQ(fs::path(ResolveAssetsDir("", (prefix / "bin").string(), error)), prefix / "bin" / "assets")
+        << "a folder next to the binary still comes first";
+}
+
 }  // namespace
 }  // namespace Tolm::Testing
