@@ -1,12 +1,14 @@
-# The user interface of the repository: make play, make test, make build, make bench.
+# The user interface of the repository: make play, make test, make build, make bench,
+# make install, make package.
 DEPS := cmake g++ make pkg-config libsdl2-dev libsdl2-mixer-dev libstb-dev fonts-dejavu-core \
         nlohmann-json3-dev libtweeny-dev libcurl4-openssl-dev libssl-dev libspdlog-dev libfmt-dev \
         libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
-        clang-format
+        clang-format dpkg-dev file desktop-file-utils appstream lintian
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: deps play build test asan bench clean format check-format layers
+.PHONY: deps play build test asan bench clean format check-format layers install uninstall package
 
 deps:
 	@missing=""; for p in $(DEPS); do \
@@ -39,7 +41,22 @@ asan: deps
 bench: build
 	./build/release/bench/tolm_bench --benchmark_min_time=0.2 $(ARGS)
 
-SOURCES = find src tests bench \( -name '*.h' -o -name '*.cpp' \) -print0
+# Installs what `make build` built; no build here, so `sudo make install` leaves the tree alone.
+install:
+	@test -x build/release/tolm || { echo "nothing built yet: run make build first"; exit 1; }
+	cmake --install build/release --prefix $(PREFIX)
+
+# Removes the files the last `make install` wrote (build/release/install_manifest.txt).
+uninstall:
+	cmake --build build/release --target uninstall
+
+# build/package/tolm_<version>_<arch>.deb, from a release build of the game alone.
+package: deps
+	cmake --preset package
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack
+
+SOURCES = find src tests bench tools \( -name '*.h' -o -name '*.cpp' \) -print0
 
 format:
 	$(SOURCES) | xargs -0 clang-format -i

@@ -24,6 +24,8 @@ public:
     int height() const { return m_Height; }
     // rect in pixels from the top left; radius 0 gives square corners.
     void FillRoundedRect(Rect rect, float radius, Color color);
+    // One pixel composited over what is there.
+    void Over(int x, int y, Color color) { Blend(x, y, color, 1); }
     Color At(int x, int y) const { return m_Pixels[size_t(y) * m_Width + x]; }
     std::vector<uint32_t> ToRgba() const;
 

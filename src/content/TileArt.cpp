@@ -267,6 +267,10 @@ Color TileBaseColor(GridElementType type) {
     return Color::Rgb(138, 140, 148);
 }
 
+Color TileArtColor(GridElementSettingVer version, GridElementType type, float u, float v) {
+    return PaintTile(version, TileBaseColor(type), u, v);
+}
+
 TileArtSet BuildTileArt(TextureStore& textures, GridElementSettingVer version) {
     const std::string name = AtlasName(version);
     int texture = -1;

@@ -27,6 +27,10 @@ struct TileArtSet {
 // A colour's hue before the set's shading; Gray for the game-over overlay.
 Color TileBaseColor(GridElementType type);
 
+// The unfiltered colour of that set's tile at (u, v) in tile pixels from the top left (0 to
+// TILE_ART_PIXELS), for painting the same art at other sizes.
+Color TileArtColor(GridElementSettingVer version, GridElementType type, float u, float v);
+
 // The set's atlas is painted the first time it is asked for and reused afterwards.
 TileArtSet BuildTileArt(TextureStore& textures, GridElementSettingVer version);
 
