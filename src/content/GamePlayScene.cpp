@@ -96,6 +96,15 @@ BlockSpawner* AddTray(Engine& engine, Board* board, NewBlockSetting catalogue) {
     return spawner;
 }
 
+// The colours of the art set the game has chosen.
+Board::Palette GamePalette(Handle<GameManager> game) {
+    return {
+        [game] { return game ? game->blockTypeCount() : 0; },
+        [game](GridElementType type) {
+            return game ? game->gridElementTypeSetting().GetDataByType(type) : GridElementTypeData{type, {}};
+        }};
+}
+
 PlayerInput* AddInput(Engine& engine, Camera* camera) {
     auto* input = engine.CreateObject("PlayerInput")->AddComponent<PlayerInput>();
     input->SetReferences(camera, &engine.eventSystem());
@@ -143,6 +152,11 @@ void BuildGamePlay(Scene&) {
     const Handle<PlacementLoop> loop = game->HandleAs<GameManager>();
     refs.input->SetPlacementLoop(loop);
     refs.spawner->SetPlacementLoop(loop);
+    const Handle<const PendingClear> pending = game->HandleAs<GameManager>();
+    refs.board->SetPendingClear(pending);
+    refs.score->SetPendingClear(pending);
+    refs.board->SetPalette(GamePalette(game->HandleAs<GameManager>()));
+    refs.spawner->SetPalette(GamePalette(game->HandleAs<GameManager>()));
 }
 
 }  // namespace Tolm

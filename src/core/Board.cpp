@@ -7,16 +7,14 @@
 #include <optional>
 
 #include "core/GridElement.h"
+#include "core/PendingClear.h"
 #include "core/SavedGame.h"
 #include "engine/Engine.h"
 #include "engine/Logger.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
-#include "flow/GameManager.h"
-#include "pieces/Block.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
-#include "supply/BlockSetting.h"
 
 namespace Tolm {
 
@@ -35,15 +33,6 @@ constexpr bool InsideGrid(int x, int y) {
 // Counts as filled for the line rule: holds a colour, or is a cell the piece would cover.
 inline bool FilledForLine(const GridElement* cell) {
     return cell->typeData.has_value() || cell->brokenState == BrokenElementState::MAIN_BROKEN_ELEMENT;
-}
-
-Board::Palette DefaultPalette() {
-    return {
-        [] { return GameManager::Instance()->blockTypeCount(); },
-        [](GridElementType type) {
-            return GameManager::Instance()->gridElementTypeSetting().GetDataByType(type);
-        },
-    };
 }
 
 // A permutation of 0 … 9, each number ordered by a fresh random key.
@@ -69,7 +58,13 @@ void Board::SetPalette(Palette palette) {
 }
 
 int Board::BlockTypeCount() const {
-    return m_Palette.blockTypeCount ? m_Palette.blockTypeCount() : DefaultPalette().blockTypeCount();
+    assert(m_Palette.blockTypeCount && "Board: the scene assembly hands in a palette before use");
+    return m_Palette.blockTypeCount ? m_Palette.blockTypeCount() : 0;
+}
+
+GridElementTypeData Board::DataByType(GridElementType type) const {
+    assert(m_Palette.dataByType && "Board: the scene assembly hands in a palette before use");
+    return m_Palette.dataByType ? m_Palette.dataByType(type) : GridElementTypeData{type, nullptr};
 }
 
 void Board::Initialize(std::function<void()> onDone) {
@@ -124,10 +119,6 @@ GridElement* Board::GetElementByWorldPosition(Vector3 worldPosition) const {
     return GetElement(column, row);
 }
 
-bool Board::CheckIfAvailableForBlock(const Block& block) const {
-    return CheckIfAvailableForBlock(block.relativeGridCoordinates());
-}
-
 bool Board::CheckIfAvailableForBlock(std::span<const GridCoordinate> relativeCoordinates) const {
     if (!isInitialized()) return false;
     for (int x = 0; x < GRID_SIZE; ++x) {
@@ -145,11 +136,6 @@ bool Board::CheckIfAvailableForBlock(std::span<const GridCoordinate> relativeCoo
         }
     }
     return false;
-}
-
-bool Board::CheckIfAvailableOnlyOneSlotForBlock(const Block& block,
-                                                std::vector<GridElement*>& elements) const {
-    return CheckIfAvailableOnlyOneSlotForBlock(block.relativeGridCoordinates(), elements);
 }
 
 bool Board::CheckIfAvailableOnlyOneSlotForBlock(std::span<const GridCoordinate> relativeCoordinates,
@@ -285,9 +271,7 @@ Task Board::DoHandleLose(std::function<void()> onDone) {
     // A game that is over must never come back at the next start.
     PrefsUtils::SetString(Consts::PREFS_BOARD_SAVED_DATA, "");
     PrefsUtils::Save();
-    const GridElementTypeData gray = m_Palette.dataByType
-                                         ? m_Palette.dataByType(GridElementType::Gray)
-                                         : DefaultPalette().dataByType(GridElementType::Gray);
+    const GridElementTypeData gray = DataByType(GridElementType::Gray);
     Random& random = engine().random();
     const std::array<int, GRID_SIZE> columns = ShuffledIndices(random);
     const std::array<int, GRID_SIZE> rows = ShuffledIndices(random);
@@ -329,9 +313,7 @@ void Board::ApplyBoardDocument(const BoardDocument& document) {
     for (const BoardCellEntry& entry : document.grid) {
         GridElement* cell = GetElement(entry.coordX, entry.coordY);
         if (!cell) continue;
-        const GridElementTypeData data = m_Palette.dataByType
-                                             ? m_Palette.dataByType(GridElementType(entry.type))
-                                             : DefaultPalette().dataByType(GridElementType(entry.type));
+        const GridElementTypeData data = DataByType(GridElementType(entry.type));
         cell->FillDataAndUpdateDisplay(data);
     }
 }
@@ -343,11 +325,11 @@ void Board::SaveBoardData() {
 std::string Board::GetBoardDataInString() const {
     BoardDocument document;
     if (isInitialized()) {
-        const GameManager* game = GameManager::s_InstanceExists() ? GameManager::Instance() : nullptr;
+        const PendingClear* pending = m_PendingClear.get();
         for (int x = 0; x < GRID_SIZE; ++x) {
             for (int y = 0; y < GRID_SIZE; ++y) {
                 const GridElement* cell = m_Grid[x][y];
-                if (!cell->typeData || (game && game->IsPendingClear(cell))) continue;
+                if (!cell->typeData || (pending && pending->IsPendingClear(cell))) continue;
                 document.grid.push_back({x, y, int(cell->typeData->type)});
             }
         }
@@ -358,7 +340,7 @@ std::string Board::GetBoardDataInString() const {
 void Board::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_Container, m_GridElementTemplate, m_Grid, m_TypeCountDictionary, m_CheckingBrokenElements,
-                  m_CheckingBrokenLines, m_Palette);
+                  m_CheckingBrokenLines, m_Palette, m_PendingClear);
     m_BuiltColumns = 0;
 }
 

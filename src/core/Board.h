@@ -12,6 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/GridTypes.h"
+#include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Pool.h"
 #include "engine/Task.h"
@@ -19,15 +20,15 @@
 
 namespace Tolm {
 
-class Block;
 struct BoardDocument;
 class GameObject;
 class GridElement;
+class PendingClear;
 
 class Board final : public BaseBehaviour {
 public:
-    // The active colour setting's playable colour count and colour records. By default they come
-    // from the game controller; tests and tools hand in their own.
+    // The active colour setting's playable colour count and colour records: the scene assembly
+    // hands in the game controller's, tests and tools their own.
     struct Palette {
         std::function<int()> blockTypeCount;
         std::function<GridElementTypeData(GridElementType)> dataByType;
@@ -38,6 +39,8 @@ public:
     // Scene assembly: the container's local space is the board's; the template carries a GridElement.
     void Configure(GameObject* container, ObjectTemplate gridElementTemplate);
     void SetPalette(Palette palette);
+    // Scene assembly: cells a running placement will clear are saved empty. None: nothing pending.
+    void SetPendingClear(Handle<const PendingClear> pending) { m_PendingClear = std::move(pending); }
 
     // Builds the cells one column per frame; calls back after the tenth column.
     void Initialize(std::function<void()> onDone);
@@ -47,11 +50,21 @@ public:
     GridElement* GetElement(int x, int y) const;
     GridElement* GetElementByWorldPosition(Vector3 worldPosition) const;
 
-    bool CheckIfAvailableForBlock(const Block& block) const;
+    // Any piece that lists its squares' offsets: a Block in the game.
+    template <class Piece>
+    requires requires(const Piece& piece) { piece.relativeGridCoordinates(); }
+    bool CheckIfAvailableForBlock(const Piece& block) const {
+        return CheckIfAvailableForBlock(std::span<const GridCoordinate>(block.relativeGridCoordinates()));
+    }
     bool CheckIfAvailableForBlock(std::span<const GridCoordinate> relativeCoordinates) const;
     // True when the piece fits in exactly one place; `elements` then holds that place's cells
     // in offset order, otherwise it is empty.
-    bool CheckIfAvailableOnlyOneSlotForBlock(const Block& block, std::vector<GridElement*>& elements) const;
+    template <class Piece>
+    requires requires(const Piece& piece) { piece.relativeGridCoordinates(); }
+    bool CheckIfAvailableOnlyOneSlotForBlock(const Piece& block, std::vector<GridElement*>& elements) const {
+        return CheckIfAvailableOnlyOneSlotForBlock(
+            std::span<const GridCoordinate>(block.relativeGridCoordinates()), elements);
+    }
     bool CheckIfAvailableOnlyOneSlotForBlock(std::span<const GridCoordinate> relativeCoordinates,
                                              std::vector<GridElement*>& elements) const;
 
@@ -87,6 +100,7 @@ private:
     Task DoInitialize(std::function<void()> onDone);
     Task DoHandleLose(std::function<void()> onDone);
     int BlockTypeCount() const;
+    GridElementTypeData DataByType(GridElementType type) const;
     void ApplyBoardDocument(const BoardDocument& document);
     // Marks the checking cells, records the completed lines through them and returns how many.
     template <class OnLine>
@@ -100,6 +114,7 @@ private:
     std::vector<GridElement*> m_CheckingBrokenElements;
     std::vector<Line> m_CheckingBrokenLines;
     Palette m_Palette;
+    Handle<const PendingClear> m_PendingClear;
     int m_BuiltColumns = 0;
     bool m_Initializing = false;
 };

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "core/PendingClear.h"
 #include "engine/Ui.h"
-#include "flow/GameManager.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
 
@@ -81,8 +81,8 @@ void ScoreController::OnApplicationFocus(bool hasFocus) {
     // A score made inside the tutorial is not a game to come back to.
     if (!PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL)) m_CurrentScore = 0;
     // The bonus of lines still being cleared belongs to the saved game, whose board has them empty.
-    const int pending =
-        m_CurrentScore > 0 && GameManager::s_InstanceExists() ? GameManager::Instance()->pendingBonus() : 0;
+    const PendingClear* clearing = m_PendingClear.get();
+    const int pending = m_CurrentScore > 0 && clearing ? clearing->pendingBonus() : 0;
     const int saved = m_CurrentScore + pending;
     PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, saved);
     PrefsUtils::SetInt(Consts::PREFS_HIGH_SCORE, std::max(m_HighScore, saved));
@@ -91,7 +91,7 @@ void ScoreController::OnApplicationFocus(bool hasFocus) {
 
 void ScoreController::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_CurrentScoreText, m_HighScoreText, m_Loaded);
+    ReleaseFields(m_CurrentScoreText, m_HighScoreText, m_PendingClear, m_Loaded);
 }
 
 }  // namespace Tolm

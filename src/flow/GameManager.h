@@ -10,6 +10,7 @@
 #include "engine/Task.h"
 #include "core/GameTypes.h"
 #include "base/Singleton.h"
+#include "core/PendingClear.h"
 #include "pieces/PlacementLoop.h"
 #include "ui/GameSession.h"
 
@@ -30,7 +31,10 @@ struct FloatingScoreColorSetting;
 struct HighlightTextEffectColorSetting;
 struct TutorialData;
 
-class GameManager final : public Singleton<GameManager>, public GameSession, public PlacementLoop {
+class GameManager final : public Singleton<GameManager>,
+                          public GameSession,
+                          public PlacementLoop,
+                          public PendingClear {
 public:
     // Scene references, set by the scene assembly before Awake.
     struct References {
@@ -98,8 +102,8 @@ public:
     void HandleTutorial();
 
     // The board and score as they will stand once the running placement has cleared its lines.
-    bool IsPendingClear(const GridElement* element) const;
-    int pendingBonus() const { return m_PendingBonus; }
+    bool IsPendingClear(const GridElement* element) const override;
+    int pendingBonus() const override { return m_PendingBonus; }
     bool isPlacingBlock() const { return m_PlacingBlock; }
 
 protected:

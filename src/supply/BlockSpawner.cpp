@@ -10,7 +10,6 @@
 #include "engine/Logger.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
-#include "flow/GameManager.h"
 #include "pieces/Block.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
@@ -52,16 +51,18 @@ void BlockSpawner::SetPalette(Board::Palette palette) {
 }
 
 Board* BlockSpawner::board() const {
-    return m_Board ? m_Board : GameManager::Instance()->board();
+    assert(m_Board && "Block Spawner: the scene assembly hands in the board");
+    return m_Board;
 }
 
 int BlockSpawner::BlockTypeCount() const {
-    return m_Palette.blockTypeCount ? m_Palette.blockTypeCount() : GameManager::Instance()->blockTypeCount();
+    assert(m_Palette.blockTypeCount && "Block Spawner: the scene assembly hands in a palette before use");
+    return m_Palette.blockTypeCount ? m_Palette.blockTypeCount() : 0;
 }
 
 GridElementTypeData BlockSpawner::DataByType(GridElementType type) const {
-    if (m_Palette.dataByType) return m_Palette.dataByType(type);
-    return GameManager::Instance()->gridElementTypeSetting().GetDataByType(type);
+    assert(m_Palette.dataByType && "Block Spawner: the scene assembly hands in a palette before use");
+    return m_Palette.dataByType ? m_Palette.dataByType(type) : GridElementTypeData{type, nullptr};
 }
 
 void BlockSpawner::Initialize(std::function<void()> onDone) {

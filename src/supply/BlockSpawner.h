@@ -38,10 +38,10 @@ public:
         GameObject* blockContainer = nullptr;        // parent of every piece
         std::vector<GameObject*> spawningPositions;  // left, middle, right; same parent as the container
         NewBlockSetting newBlockSetting;             // the shape catalogue
-        Board* board = nullptr;                      // null: the game controller's board
+        Board* board = nullptr;                      // the board of the same scene
     };
     void Configure(References references);
-    // The active colour setting; by default the game controller's. Tests hand in their own.
+    // The active colour setting: the scene assembly hands in the game controller's, tests their own.
     void SetPalette(Board::Palette palette);
     // Handed to every piece it deals.
     void SetPlacementLoop(Handle<const PlacementLoop> loop) { m_PlacementLoop = std::move(loop); }
