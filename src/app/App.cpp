@@ -1,6 +1,5 @@
 #include "app/App.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +11,7 @@
 #include "content/Scenes.h"
 #include "engine/Engine.h"
 #include "engine/Logger.h"
+#include "engine/Numbers.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/Font.h"
 #include "platform/sdl/PrefPath.h"
@@ -26,13 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int SCREEN_WIDTH = 720;
-
-std::optional<float> ParseFloat(std::string_view text) {
-    float value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -52,7 +45,7 @@ std::optional<Rect> ParseSafeArea(const std::string& text, int screenHeight) {
     if (parts.size() != 4) return std::nullopt;
     float v[4];
     for (int i = 0; i < 4; ++i) {
-        auto value = ParseFloat(parts[i]);
+        auto value = ParseReal<float>(parts[i]);
         if (!value) return std::nullopt;
         v[i] = *value;
     }
@@ -151,8 +144,8 @@ int RunWindow(const AppOptions& options, const EngineSettings& settings, StandIn
 std::optional<int> ScreenHeightForAspect(const std::string& aspect) {
     auto parts = Split(aspect, ':');
     if (parts.size() != 2) return std::nullopt;
-    auto w = ParseFloat(parts[0]);
-    auto h = ParseFloat(parts[1]);
+    auto w = ParseReal<float>(parts[0]);
+    auto h = ParseReal<float>(parts[1]);
     if (!w || !h || *w <= 0 || *h <= 0) return std::nullopt;
     const double ratio = double(*h) / double(*w);
     // From a square-ish tablet to the tallest phones; beyond that the layout has no room.

@@ -1,7 +1,6 @@
 #include "app/HeadlessDriver.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
+#include "engine/Numbers.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Render.h"
@@ -35,18 +35,7 @@ constexpr long MAX_FRAMES_PER_COMMAND = 100L * 60 * 60 * 60;  // 100 hours of pl
 constexpr size_t MAX_SCRIPT_BYTES = 16 * 1024 * 1024;
 
 std::optional<long> ParseCount(const std::string& text) {
-    long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > MAX_FRAMES_PER_COMMAND)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> ParseReal(const std::string& text) {
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return ParseInteger<long>(text, 0, MAX_FRAMES_PER_COMMAND);
 }
 
 std::vector<std::string> Tokens(std::string_view line) {
@@ -69,11 +58,7 @@ std::string WrongArgs(const std::string& usage) {
 constexpr double DEFAULT_UNTIL_SECONDS = 60;
 
 std::optional<int> ParseIndex(const std::string& text, int end) {
-    int value = 0;
-    auto [last, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || last != text.data() + text.size() || value < 0 || value >= end)
-        return std::nullopt;
-    return value;
+    return ParseInteger<int>(text, 0, end - 1);
 }
 
 long FramesFor(double seconds) {
@@ -271,7 +256,7 @@ void HeadlessDriver::AddBuiltInCommands() {
         };
     });
     AddCommand("wait", [this](const Args& args) -> std::variant<Action, std::string> {
-        auto seconds = args.size() == 1 ? ParseReal(args[0]) : std::nullopt;
+        auto seconds = args.size() == 1 ? ParseReal<double>(args[0]) : std::nullopt;
         if (!seconds || *seconds < 0 ||
             *seconds * HeadlessPlatform::FRAMES_PER_SECOND > MAX_FRAMES_PER_COMMAND)
             return WrongArgs("wait S") + " with S seconds, 0 or more";
@@ -288,8 +273,8 @@ void HeadlessDriver::AddBuiltInCommands() {
         AddCommand(
             name,
             [this, name = std::string(name), push](const Args& args) -> std::variant<Action, std::string> {
-                auto x = args.size() == 2 ? ParseReal(args[0]) : std::nullopt;
-                auto y = args.size() == 2 ? ParseReal(args[1]) : std::nullopt;
+                auto x = args.size() == 2 ? ParseReal<double>(args[0]) : std::nullopt;
+                auto y = args.size() == 2 ? ParseReal<double>(args[1]) : std::nullopt;
                 if (!x || !y) return WrongArgs(name + " X Y") + " with X and Y in screen pixels";
                 return [this, push, at = Vector2{float(*x), float(*y)}] {
                     (m_Engine.input().*push)(0, ToEngine(at.x, at.y));
@@ -354,7 +339,7 @@ void HeadlessDriver::AddGameCommands() {
         if (args.empty() || args.size() > 2) return usage;
         const std::optional<GameState> state = GameStateFromName(args[0]);
         std::optional<double> seconds = DEFAULT_UNTIL_SECONDS;
-        if (args.size() == 2) seconds = ParseReal(args[1]);
+        if (args.size() == 2) seconds = ParseReal<double>(args[1]);
         if (!state || !seconds || *seconds <= 0 ||
             *seconds * HeadlessPlatform::FRAMES_PER_SECOND > MAX_FRAMES_PER_COMMAND)
             return usage;

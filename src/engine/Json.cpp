@@ -1,6 +1,5 @@
 #include "engine/Json.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -118,17 +117,6 @@ Int NumberToInt(const ordered_json& value, Int def) {
     return 0;
 }
 
-template <class Int>
-std::optional<Int> ParseStrict(std::string_view text) {
-    Int value = 0;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first == last) return std::nullopt;
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || ptr != last) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 std::optional<ordered_json> ParseJson(std::string_view text, const JsonLimits& limits, std::string* error) {
@@ -236,13 +224,6 @@ const ordered_json& GetObject(const ordered_json& node, std::string_view key) {
     static const ordered_json empty = ordered_json::object();
     const ordered_json* value = Member(node, key);
     return value && value->is_object() ? *value : empty;
-}
-
-std::optional<int> ParseIntStrict(std::string_view text) {
-    return ParseStrict<int>(text);
-}
-std::optional<int64_t> ParseInt64Strict(std::string_view text) {
-    return ParseStrict<int64_t>(text);
 }
 
 }  // namespace Tolm

@@ -50,9 +50,4 @@ std::string AsString(const nlohmann::ordered_json& value, std::string_view def =
 // Whether a double converts to a finite float (it may round to FLT_MAX from just above it).
 bool FitsFloat(double value);
 
-// A whole decimal integer in int range, optional leading '-', nothing else (no blanks, no '+',
-// no junk after the digits). For numbers inside texts such as "3,4,5" or "7-2".
-std::optional<int> ParseIntStrict(std::string_view text);
-std::optional<int64_t> ParseInt64Strict(std::string_view text);
-
 }  // namespace Tolm

@@ -1,8 +1,13 @@
 #include "engine/Time.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "engine/Engine.h"
+#include "engine/Numbers.h"
 #include "engine/Platform.h"
 
 namespace Tolm {
@@ -18,6 +23,20 @@ int DaysInMonth(int y, int m) {
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
+// Three numbers of at most `digits` digits each, between separators: "dd/MM/yyyy" or "HH:mm:ss".
+bool ReadFields(std::string_view text, char separator, std::array<int*, 3> fields,
+                std::array<size_t, 3> digits) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const size_t end = i + 1 < fields.size() ? text.find(separator) : text.size();
+        if (end == std::string_view::npos || end > digits[i]) return false;
+        const std::optional<int> value = ParseInteger<int>(text.substr(0, end), 0);
+        if (!value) return false;
+        *fields[i] = *value;
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string LocalDateTime::DateText() const {
@@ -29,13 +48,14 @@ std::string LocalDateTime::DateText() const {
 bool LocalDateTime::Parse(const std::string& text, LocalDateTime& out) {
     LocalDateTime t{};
     t.hour = t.minute = t.second = 0;
-    char tail = 0;
-    int n = std::sscanf(text.c_str(), "%2d/%2d/%4d %2d:%2d:%2d%c", &t.day, &t.month, &t.year, &t.hour,
-                        &t.minute, &t.second, &tail);
-    if (n != 3 && n != 6) return false;
+    const std::string_view whole = text;
+    const size_t blank = whole.find(' ');
+    if (!ReadFields(whole.substr(0, blank), '/', {&t.day, &t.month, &t.year}, {2, 2, 4})) return false;
+    if (blank != std::string_view::npos &&
+        !ReadFields(whole.substr(blank + 1), ':', {&t.hour, &t.minute, &t.second}, {2, 2, 2}))
+        return false;
     if (t.year < 1970 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 ||
-        t.day > DaysInMonth(t.year, t.month) || t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 ||
-        t.second < 0 || t.second > 59)
+        t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
         return false;
     out = t;
     return true;

@@ -4,6 +4,7 @@
 
 #include "engine/Json.h"
 #include "engine/Logger.h"
+#include "engine/Numbers.h"
 
 namespace Tolm {
 
@@ -108,7 +109,7 @@ std::optional<int32_t> ParseSpawnNumber(std::string_view part) {
         part.remove_prefix(1);
         if (!part.empty() && part.front() == '-') return std::nullopt;
     }
-    return ParseIntStrict(part);
+    return ParseInteger<int32_t>(part);
 }
 
 std::vector<int32_t> ParseIdList(std::string_view text) {

@@ -118,30 +118,5 @@ TEST(Json, OtherReadsGiveDefaultWhenAbsentAndZeroForWrongKind) {
     EXPECT_TRUE(GetObject(doc, "arr").is_object() && GetObject(doc, "arr").empty());
 }
 
-TEST(Json, ParseIntStrictAcceptsOnlyWholeIntegersInRange) {
-    const std::pair<const char*, std::optional<int>> cases[] = {{"0", 0},
-                                                                {"42", 42},
-                                                                {"-7", -7},
-                                                                {"007", 7},
-                                                                {"2147483647", INT_MAX},
-                                                                {"-2147483648", INT_MIN},
-                                                                {"2147483648", std::nullopt},
-                                                                {"-2147483649", std::nullopt},
-                                                                {"99999999999999999999", std::nullopt},
-                                                                {"", std::nullopt},
-                                                                {"-", std::nullopt},
-                                                                {"+3", std::nullopt},
-                                                                {" 3", std::nullopt},
-                                                                {"3 ", std::nullopt},
-                                                                {"3,4", std::nullopt},
-                                                                {"7-2", std::nullopt},
-                                                                {"1.5", std::nullopt},
-                                                                {"0x10", std::nullopt},
-                                                                {"abc", std::nullopt}};
-    for (auto [text, expected] : cases) EXPECT_EQ(ParseIntStrict(text), expected) << '"' << text << '"';
-    EXPECT_EQ(ParseInt64Strict("9223372036854775807"), INT64_MAX);
-    EXPECT_EQ(ParseInt64Strict("9223372036854775808"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace Tolm

@@ -1,12 +1,12 @@
 #include "platform/standins/StandInRemoteConfig.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/Engine.h"
 #include "engine/Json.h"
 #include "engine/Logger.h"
+#include "engine/Numbers.h"
 #include "platform/standins/Files.h"
 
 namespace Tolm {
@@ -29,11 +29,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
-    text = Trimmed(text);
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return ParseReal<double>(Trimmed(text));
 }
 
 }  // namespace
@@ -114,7 +110,7 @@ double StandInRemoteConfig::GetNumber(std::string_view key) const {
 
 int64_t StandInRemoteConfig::GetInt64(std::string_view key) const {
     const std::string text = GetString(key);
-    if (auto whole = ParseInt64Strict(Trimmed(text))) return *whole;
+    if (auto whole = ParseInteger<int64_t>(Trimmed(text))) return *whole;
     // "3.0" from a hand-edited console is meant as 3; out of range reads as 0 like junk.
     auto number = ParseNumber(text);
     if (!number || *number >= 9.2e18 || *number <= -9.2e18) return 0;

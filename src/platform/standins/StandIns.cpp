@@ -1,10 +1,9 @@
 #include "platform/standins/StandIns.h"
 
-#include <charconv>
-
 #include <openssl/evp.h>
 
 #include "engine/Logger.h"
+#include "engine/Numbers.h"
 
 namespace Tolm {
 
@@ -69,16 +68,19 @@ public:
 }  // namespace
 
 int VersionCodeOf(std::string_view version) {
-    int parts[3] = {0, 0, 0};
-    const char* p = version.data();
-    const char* end = version.data() + version.size();
-    for (int i = 0; i < 3 && p < end; ++i) {
-        auto [next, ec] = std::from_chars(p, end, parts[i]);
-        if (ec != std::errc() || parts[i] < 0 || parts[i] > 99) return 0;
-        p = next;
-        if (p < end && *p == '.') ++p;
+    int code = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t dot = version.find('.');
+        int part = 0;
+        if (!version.empty()) {
+            const std::optional<int> parsed = ParseInteger<int>(version.substr(0, dot), 0, 99);
+            if (!parsed) return 0;
+            part = *parsed;
+        }
+        code = code * 100 + part;
+        version.remove_prefix(dot == std::string_view::npos ? version.size() : dot + 1);
     }
-    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+    return code;
 }
 
 StandInServices::StandInServices(StandInOptions options) : m_Options(std::move(options)) {
