@@ -8,6 +8,7 @@
 #include "engine/Pool.h"
 #include "engine/Render.h"
 #include "engine/Resources.h"
+#include "engine/Analytics.h"
 #include "engine/Services.h"
 #include "pieces/Block.h"
 #include "pieces/PlayerInput.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Services.h"
+#include "engine/Links.h"
 
 namespace Tolm {
 

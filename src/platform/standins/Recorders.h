@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Services.h"
+#include "engine/Analytics.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/Notifications.h"
 
 namespace Tolm {
 

@@ -36,15 +36,14 @@ public:
 
     void LoadAd(const AdRequest&) override { PostLoad(m_Ads, m_Alive, m_Loaded, events); }
     void SetPosition(AdPosition position) override { m_Position = position; }
-    void Show() override { m_Hidden = false; }
-    void Hide() override { m_Hidden = true; }
+    // A loaded stand-in banner is always on screen.
+    void Show() override {}
 
 private:
     StandInAds& m_Ads;
     std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
     AdPosition m_Position;
     bool m_Loaded = false;
-    bool m_Hidden = false;
 };
 
 class StandInInterstitial final : public InterstitialAd {

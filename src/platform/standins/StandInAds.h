@@ -3,7 +3,8 @@
 #pragma once
 #include <memory>
 
-#include "engine/Services.h"
+#include "engine/Ads.h"
+#include "engine/MainThreadQueue.h"
 
 namespace Tolm {
 

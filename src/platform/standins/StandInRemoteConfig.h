@@ -6,7 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "engine/Services.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/RemoteConfig.h"
 
 namespace Tolm {
 

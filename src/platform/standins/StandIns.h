@@ -3,7 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/Digest.h"
+#include "engine/Http.h"
 #include "engine/Services.h"
+#include "engine/SystemBridge.h"
 #include "platform/standins/LinkGate.h"
 #include "platform/standins/Recorders.h"
 #include "platform/standins/StandInAds.h"
