@@ -95,6 +95,11 @@ std::string FontMissing(const std::string& path) {
     return "font not found: " + path + "; pass a TrueType font with --font PATH";
 }
 
+int ReportFailure(const Engine& engine) {
+    std::cerr << "tolm: the game cannot run: " << engine.failure() << "\n";
+    return EXIT_FAILURE_RUNTIME;
+}
+
 int RunHeadless(const AppOptions& options, const EngineSettings& settings, StandInServices& services,
                 const DriverOptions& driverOptions) {
     HeadlessPlatform platform(services.services(), options.now.value_or(HeadlessPlatform::DefaultStart()));
@@ -104,6 +109,7 @@ int RunHeadless(const AppOptions& options, const EngineSettings& settings, Stand
     HeadlessDriver driver(engine, platform, driverOptions);
     int code =
         options.scriptPath.empty() ? driver.RunUntilBooted() : driver.RunScriptFile(options.scriptPath);
+    if (!engine.failure().empty()) return ReportFailure(engine);
     if (code != EXIT_OK) return code;
     std::string error;
     if (!options.dumpPath.empty() && !driver.WriteDump(options.dumpPath, error)) {
@@ -136,7 +142,8 @@ int RunWindow(const AppOptions& options, const EngineSettings& settings, StandIn
     Engine engine(shifted ? static_cast<Platform&>(*shifted) : platform, settings);
     RegisterScenes(engine);
     StartGame(engine);
-    return platform.Run(engine);
+    const int code = platform.Run(engine);
+    return engine.failure().empty() ? code : ReportFailure(engine);
 }
 
 }  // namespace

@@ -424,6 +424,11 @@ int HeadlessDriver::RunScriptFile(const std::string& path) {
 int HeadlessDriver::RunUntilBooted() {
     for (long i = 0; i < BOOT_TIMEOUT_FRAMES && !IsBootDone(m_Engine) && !m_Engine.quitRequested(); ++i)
         Step(1);
+    // The game asked to leave (the caller reports why when it failed): leave as the window would.
+    if (m_Engine.quitRequested()) {
+        m_Engine.RunQuitPath();
+        return EXIT_OK;
+    }
     if (!IsBootDone(m_Engine)) {
         std::cerr << "tolm: the game did not finish booting within 60 s\n";
         return EXIT_TIMED_OUT;

@@ -122,9 +122,7 @@ void BuildGamePlay(Scene&) {
 
     std::optional<NewBlockSetting> catalogue = LoadBlockSettingResource();
     if (!catalogue) {
-        Logger::LogError(
-            "The game can't start: the shape catalogue (assets/blocks.json) is missing or invalid");
-        engine.RequestQuit();
+        engine.Fail("the shape catalogue (assets/blocks.json) is missing or invalid");
         return;
     }
     GameManager::References refs;

@@ -99,6 +99,12 @@ public:
     uint64_t visualVersion() const { return m_VisualVersion; }
     bool quitRequested() const { return m_QuitRequested; }
     void RequestQuit() { m_QuitRequested = true; }
+    // Quits because the game cannot run; the app reports `reason` and exits with a failure.
+    void Fail(std::string reason) {
+        m_Failure = std::move(reason);
+        m_QuitRequested = true;
+    }
+    const std::string& failure() const { return m_Failure; }
     bool inFrame() const { return m_InFrame; }
 
 private:
@@ -143,6 +149,7 @@ private:
     uint64_t m_VisualVersion = 1;
     bool m_HasFocus = true;
     bool m_QuitRequested = false;
+    std::string m_Failure;
     bool m_InFrame = false;
     bool m_ShuttingDown = false;
 };

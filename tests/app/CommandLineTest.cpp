@@ -150,6 +150,23 @@ TEST_F(TolmBinary, MissingAssetsFolderIsNamedWithTheOptionToFixIt) {
     EXPECT_NE(run.err.find("--assets"), std::string::npos) << run.err;
 }
 
+// A catalogue the reader refuses leaves no game to run: status 1 with the reason, scripted or not.
+TEST_F(TolmBinary, RefusedShapeCatalogueExitsAsAnAppThatCannotRun) {
+    const std::string assets = Path("assets");
+    fs::copy(SourcePath("assets"), assets, fs::copy_options::recursive);
+    WriteFile(assets + "/blocks.json", R"({"blocks":[{"name":"dot","squares":[[0,0]],"angles":[0]}]})");
+    const std::string script = Script("until Playing\ndrop 0 4 4\n");
+    for (const auto& extra : {std::vector<std::string>{}, {"--script", script}}) {
+        SCOPED_TRACE(extra.empty() ? "without a script" : "with a script");
+        std::vector<std::string> args{"--headless", "--data-dir", Path("data"), "--assets", assets};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto run = RunTolm(args);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("1 valid shapes, at least 19 are needed"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("shape catalogue"), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(TolmBinary, MissingFontIsNamedWhenAScreenshotNeedsIt) {
     const std::string font = Path("missing.ttf");
     auto run = RunTolm(Headless({"--font", font, "--screenshot", Path("shot.png")}));
