@@ -1,10 +1,12 @@
-// Controllers that exist once: found in the loaded scenes or created on first use.
+// Controllers that exist once: found in the loaded scenes, or created on first use when they need
+// nothing from a scene.
 #pragma once
-#include <mutex>
+#include <cassert>
 #include <string>
 #include <string_view>
 
 #include "engine/Engine.h"
+#include "engine/Logger.h"
 #include "base/BaseBehaviour.h"
 
 namespace SingletonDetail {
@@ -24,13 +26,20 @@ std::string QualifiedTypeName() {
 template <class T>
 class Singleton : public BaseBehaviour {
 public:
-    // Never none: finds an active scene copy, or creates a bare one in the active scene.
+    // The registered instance, else the copy the loaded scenes hold. Only a controller that works
+    // without scene-set references declares `static constexpr bool CREATED_ON_DEMAND = true;`
+    // and is created bare when there is none; for any other that is a programmer error.
+    // Main thread only, like every engine call: worker threads never reach a singleton.
     static T* Instance() {
-        std::lock_guard<std::recursive_mutex> guard(m_Lock());
         if (s_Instance) return s_Instance;
         Tolm::Engine& engine = Tolm::Engine::Get();
         s_Instance = engine.template FindObjectOfType<T>();
         if (!s_Instance) {
+            if constexpr (!CreatedOnDemand()) {
+                Logger::LogError(SingletonDetail::QualifiedTypeName<T>() +
+                                 "::Instance() was read before its scene provided one");
+                assert(false && "Singleton::Instance(): this controller comes from its scene, not on demand");
+            }
             Tolm::GameObject* object =
                 engine.CreateObject(SingletonDetail::QualifiedTypeName<T>() + " (Singleton)", nullptr,
                                     engine.scenes().activeScene());
@@ -61,9 +70,12 @@ protected:
     }
 
 private:
-    static std::recursive_mutex& m_Lock() {
-        static std::recursive_mutex lock;
-        return lock;
+    static constexpr bool CreatedOnDemand() {
+        if constexpr (requires { T::CREATED_ON_DEMAND; })
+            return T::CREATED_ON_DEMAND;
+        else
+            return false;
     }
+
     static inline T* s_Instance = nullptr;
 };

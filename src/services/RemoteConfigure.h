@@ -12,6 +12,8 @@ namespace Tolm {
 
 class RemoteConfigure final : public Singleton<RemoteConfigure> {
 public:
+    // It holds no scene references, so a bare one does the whole job.
+    static constexpr bool CREATED_ON_DEMAND = true;
     static constexpr const char* BLOCK_GROUP_RESOURCE = "block_group_data";
     static constexpr const char* ROADMAP_RESOURCE = "roadmap_data";
 

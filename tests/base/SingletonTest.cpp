@@ -12,13 +12,20 @@ namespace Tolm::SingletonTests {
 
 class Controller final : public Singleton<Controller> {
 public:
+    static constexpr bool CREATED_ON_DEMAND = true;
     int updates = 0;
 
 protected:
     void Update() override { ++updates; }
 };
 
-class Keeper final : public PersistentSingleton<Keeper> {};
+class Keeper final : public PersistentSingleton<Keeper> {
+public:
+    static constexpr bool CREATED_ON_DEMAND = true;
+};
+
+// Comes from its scene only, as the game controller does.
+class SceneController final : public Singleton<SceneController> {};
 
 }  // namespace Tolm::SingletonTests
 
@@ -27,6 +34,7 @@ namespace {
 
 using SingletonTests::Controller;
 using SingletonTests::Keeper;
+using SingletonTests::SceneController;
 
 class SingletonTest : public Testing::EngineTest {};
 
@@ -37,6 +45,11 @@ TEST_F(SingletonTest, InstanceCreatesANamedObjectOnceWhenNoSceneCopyExists) {
     EXPECT_EQ(first->gameObject().name(), "Tolm::SingletonTests::Controller (Singleton)");
     EXPECT_EQ(Controller::Instance(), first);
     EXPECT_TRUE(Controller::s_InstanceExists());
+}
+
+TEST_F(SingletonTest, ReadingAControllerItsSceneShouldProvideIsAProgrammerError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEBUG_DEATH(SceneController::Instance(), "comes from its scene");
 }
 
 TEST_F(SingletonTest, InstanceFindsTheSceneCopy) {

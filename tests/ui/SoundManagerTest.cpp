@@ -120,7 +120,8 @@ TEST_F(SoundManagerTest, SwitchedOffSoundStaysOffAfterARestartWithoutAQuitSave) 
 
 TEST_F(SoundManagerTest, ABareInstanceWithoutClipsPlaysNothing) {
     E().Destroy(&sound->gameObject());
-    SoundManager* bare = SoundManager::Instance();
+    // The scene's copy comes without clips, as a scene authored without them would give.
+    SoundManager* bare = E().CreateObject("SoundManager")->AddComponent<SoundManager>();
     ASSERT_NE(bare, sound);
     for (const PlayCase& c : PlayCases()) c.play(*bare);
     bare->PlayBreakMultipleBlocks(7);
