@@ -24,6 +24,20 @@ add_custom_command(OUTPUT ${generated}/changelog.gz
                    DEPENDS ${generated}/changelog)
 add_custom_target(tolm_changelog ALL DEPENDS ${generated}/changelog.gz)
 
+# The manual page is the program's own --help, so it cannot drift from the options.
+find_program(TOLM_HELP2MAN help2man)
+if(TOLM_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
+    add_custom_command(OUTPUT ${generated}/tolm.6.gz
+                       COMMAND ${TOLM_HELP2MAN} --no-info --section=6 --name "portrait block puzzle"
+                               --include ${packaging}/tolm.h2m --output ${generated}/tolm.6 $<TARGET_FILE:tolm>
+                       COMMAND gzip -9nf ${generated}/tolm.6
+                       DEPENDS tolm ${packaging}/tolm.h2m)
+    add_custom_target(tolm_manual ALL DEPENDS ${generated}/tolm.6.gz)
+    install(FILES ${generated}/tolm.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+else()
+    message(STATUS "help2man not found: no manual page")
+endif()
+
 install(TARGETS tolm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tolm)
 install(FILES ${generated}/${TOLM_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
