@@ -11,13 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/HeadlessDriver.h"
-#include "content/Scenes.h"
+#include "app/HeadlessGame.h"
 #include "core/Board.h"
 #include "core/GridElement.h"
 #include "engine/Engine.h"
 #include "flow/GameManager.h"
-#include "platform/headless/HeadlessPlatform.h"
-#include "platform/standins/StandIns.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
 #include "supply/BlockSetting.h"
@@ -31,37 +29,23 @@ public:
         namespace fs = std::filesystem;
         std::string pattern = (fs::temp_directory_path() / "tolm-bench-XXXXXX").string();
         m_DataDir = mkdtemp(pattern.data()) ? pattern : fs::temp_directory_path().string();
-        StandInOptions standIns;
-        standIns.dataDir = m_DataDir;
-        standIns.remoteConfigUrl = "file://" + std::string(TOLM_SOURCE_DIR) + "/assets/remote_config.json";
-        m_Services = std::make_unique<StandInServices>(standIns);
-        m_Platform = std::make_unique<HeadlessPlatform>(m_Services->services());
-        EngineSettings settings;
-        settings.assetsDir = std::string(TOLM_SOURCE_DIR) + "/assets";
-        settings.dataDir = m_DataDir;
-        settings.seed = seed;
-        settings.headless = true;
-        m_Engine = std::make_unique<Engine>(*m_Platform, settings);
-        RegisterScenes(*m_Engine);
-        StartGame(*m_Engine);
-        m_Driver = std::make_unique<HeadlessDriver>(*m_Engine, *m_Platform, DriverOptions{});
+        GameSetup setup = GameSetup::For(m_DataDir, std::string(TOLM_SOURCE_DIR) + "/assets");
+        setup.engine.seed = seed;
+        m_Game = std::make_unique<HeadlessGame>(std::move(setup));
         // A player past the tutorial, so every game is a plain one.
         PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
-        ready = m_Driver->RunUntil(GameState::Playing, 60);
+        ready = driver().RunUntil(GameState::Playing, 60);
     }
     ~BenchGame() {
-        m_Driver.reset();
-        m_Engine.reset();
-        m_Platform.reset();
-        m_Services.reset();
+        m_Game.reset();
         std::error_code ignored;
         std::filesystem::remove_all(m_DataDir, ignored);
     }
     BenchGame(const BenchGame&) = delete;
     BenchGame& operator=(const BenchGame&) = delete;
 
-    Engine& engine() { return *m_Engine; }
-    HeadlessDriver& driver() { return *m_Driver; }
+    Engine& engine() { return m_Game->engine(); }
+    HeadlessDriver& driver() { return m_Game->driver(); }
     GameManager& game() { return *GameManager::Instance(); }
 
     // Rows from the top (row 9): '.' is empty, a digit is that colour, any other mark is blue.
@@ -89,17 +73,14 @@ public:
         game().spawner()->LoadBlocksByJsonNode({{"blocks", blocks}});
         game().spawner()->ShowBlocks();
         game().CheckAvailableSpaceForBlocks();
-        m_Driver->Step(40);
+        driver().Step(40);
     }
 
     bool ready = false;
 
 private:
     std::string m_DataDir;
-    std::unique_ptr<StandInServices> m_Services;
-    std::unique_ptr<HeadlessPlatform> m_Platform;
-    std::unique_ptr<Engine> m_Engine;
-    std::unique_ptr<HeadlessDriver> m_Driver;
+    std::unique_ptr<HeadlessGame> m_Game;
 };
 
 }  // namespace Tolm::Bench

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/HeadlessGame.h"
 #include "content/Scenes.h"
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "platform/standins/StandIns.h"
 
 namespace {
 
@@ -19,32 +19,29 @@ struct BootedGame {
     BootedGame() {
         std::string pattern = (std::filesystem::temp_directory_path() / "tolm-bench-XXXXXX").string();
         dataDir = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
-        EngineSettings settings;
-        settings.assetsDir = std::string(TOLM_SOURCE_DIR) + "/assets";
-        settings.dataDir = dataDir;
-        settings.headless = true;
-        engine = std::make_unique<Engine>(platform, settings);
-        RegisterScenes(*engine);
-        StartGame(*engine);
-        for (int i = 0; i < 600 && !IsBootDone(*engine); ++i) platform.Step(*engine);
-        platform.Run(*engine, 10);
+        GameSetup setup = GameSetup::For(dataDir, std::string(TOLM_SOURCE_DIR) + "/assets");
+        setup
+            .standIns = {};  // no remote configuration and no record files, as this frame was always measured
+        game = std::make_unique<HeadlessGame>(std::move(setup));
+        for (int i = 0; i < 600 && !IsBootDone(engine()); ++i) platform().Step(engine());
+        platform().Run(engine(), 10);
     }
     ~BootedGame() {
-        engine.reset();
+        game.reset();
         std::error_code ignored;
         std::filesystem::remove_all(dataDir, ignored);
     }
+    Engine& engine() { return game->engine(); }
+    HeadlessPlatform& platform() { return game->platform(); }
 
     std::string dataDir;
-    StandInServices services{StandInOptions{}};
-    HeadlessPlatform platform{services.services()};
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<HeadlessGame> game;
 };
 
 void BM_IdleGamePlayFrame(benchmark::State& state) {
     BootedGame game;
-    if (!IsBootDone(*game.engine)) state.SkipWithError("the game did not boot");
-    for (auto _ : state) benchmark::DoNotOptimize(game.platform.Step(*game.engine));
+    if (!IsBootDone(game.engine())) state.SkipWithError("the game did not boot");
+    for (auto _ : state) benchmark::DoNotOptimize(game.platform().Step(game.engine()));
 }
 BENCHMARK(BM_IdleGamePlayFrame);
 
@@ -53,8 +50,8 @@ void BM_IdleGamePlayFrameWithDrawList(benchmark::State& state) {
     BootedGame game;
     DrawList list;
     for (auto _ : state) {
-        game.platform.Step(*game.engine);
-        game.engine->BuildDrawList(list);
+        game.platform().Step(game.engine());
+        game.engine().BuildDrawList(list);
         benchmark::DoNotOptimize(list.items.data());
     }
 }

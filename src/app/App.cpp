@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/HeadlessDriver.h"
+#include "app/HeadlessGame.h"
 #include "content/Scenes.h"
 #include "engine/Engine.h"
 #include "engine/Logger.h"
@@ -100,13 +101,10 @@ int ReportFailure(const Engine& engine) {
     return EXIT_FAILURE_RUNTIME;
 }
 
-int RunHeadless(const AppOptions& options, const EngineSettings& settings, StandInServices& services,
-                const DriverOptions& driverOptions) {
-    HeadlessPlatform platform(services.services(), options.now.value_or(HeadlessPlatform::DefaultStart()));
-    Engine engine(platform, settings);
-    RegisterScenes(engine);
-    StartGame(engine);
-    HeadlessDriver driver(engine, platform, driverOptions);
+int RunHeadless(const AppOptions& options, GameSetup setup) {
+    HeadlessGame game(std::move(setup));
+    HeadlessDriver& driver = game.driver();
+    const Engine& engine = game.engine();
     int code =
         options.scriptPath.empty() ? driver.RunUntilBooted() : driver.RunScriptFile(options.scriptPath);
     if (!engine.failure().empty()) return ReportFailure(engine);
@@ -123,14 +121,14 @@ int RunHeadless(const AppOptions& options, const EngineSettings& settings, Stand
     return EXIT_OK;
 }
 
-int RunWindow(const AppOptions& options, const EngineSettings& settings, StandInServices& services,
-              const DriverOptions& fonts) {
+int RunWindow(const AppOptions& options, const GameSetup& setup) {
+    StandInServices services(setup.standIns);
     WindowOptions window;
     window.logicalWidth = SCREEN_WIDTH;
-    window.logicalHeight = settings.screenHeight;
+    window.logicalHeight = setup.engine.screenHeight;
     window.windowScale = options.windowScale;
-    window.fontPath = fonts.fontPath;
-    window.boldFontPath = fonts.boldFontPath;
+    window.fontPath = setup.fonts.fontPath;
+    window.boldFontPath = setup.fonts.boldFontPath;
     SdlWindowPlatform platform(window, services.services());
     std::string error;
     if (!platform.Open(error)) {
@@ -139,7 +137,7 @@ int RunWindow(const AppOptions& options, const EngineSettings& settings, StandIn
     }
     std::optional<ShiftedClockPlatform> shifted;
     if (options.now) shifted.emplace(platform, *options.now);
-    Engine engine(shifted ? static_cast<Platform&>(*shifted) : platform, settings);
+    Engine engine(shifted ? static_cast<Platform&>(*shifted) : platform, setup.engine);
     RegisterScenes(engine);
     StartGame(engine);
     const int code = platform.Run(engine);
@@ -283,7 +281,8 @@ int RunApp(int argc, char** argv) {
     }
     Logger::Configure(dataDir);
 
-    DriverOptions fonts;
+    GameSetup setup = GameSetup::For(dataDir, assetsDir);
+    DriverOptions& fonts = setup.fonts;
     fonts.fontPath = options.fontPath.empty() ? DEFAULT_FONT : options.fontPath;
     fonts.boldFontPath = options.fontPath.empty() ? DEFAULT_BOLD_FONT : options.fontPath;
     // Headless runs draw text only into screenshots, so only they need the font.
@@ -293,30 +292,21 @@ int RunApp(int argc, char** argv) {
         return EXIT_FAILURE_RUNTIME;
     }
 
-    StandInOptions standIns;
-    standIns.dataDir = dataDir;
-    std::error_code ec;
-    standIns.remoteConfigUrl =
-        options.remoteConfigUrl.empty()
-            ? "file://" + fs::absolute(fs::path(assetsDir) / "remote_config.json", ec).string()
-            : options.remoteConfigUrl;
-    standIns.ads = AdsModeOf(options.ads).value_or(AdsMode::House);
-    if (!options.headless) standIns.openLink = OpenWithSystem;
-    StandInServices services(standIns);
+    if (!options.remoteConfigUrl.empty()) setup.standIns.remoteConfigUrl = options.remoteConfigUrl;
+    setup.standIns.ads = AdsModeOf(options.ads).value_or(AdsMode::House);
+    if (!options.headless) setup.standIns.openLink = OpenWithSystem;
 
-    EngineSettings settings;
-    settings.assetsDir = assetsDir;
-    settings.dataDir = dataDir;
+    EngineSettings& settings = setup.engine;
     // A window deals different games each launch; headless runs are reproducible by default.
     settings.seed = options.seed.value_or(options.headless ? 1 : std::random_device{}());
     settings.headless = options.headless;
     settings.screenWidth = SCREEN_WIDTH;
     settings.screenHeight = options.screenHeight;
     settings.safeArea = options.safeArea;
+    setup.start = options.now;
     Logger::Log("tolm " TOLM_VERSION " | seed " + std::to_string(settings.seed) + " | data " + dataDir);
 
-    return options.headless ? RunHeadless(options, settings, services, fonts)
-                            : RunWindow(options, settings, services, fonts);
+    return options.headless ? RunHeadless(options, std::move(setup)) : RunWindow(options, setup);
 }
 
 }  // namespace Tolm

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/HeadlessDriver.h"
+#include "app/HeadlessGame.h"
 #include "app/StateDump.h"
 #include "content/Scenes.h"
 #include "core/Board.h"
@@ -24,8 +25,6 @@ namespace Tolm::Testing {
 
 namespace {
 
-constexpr int SCREEN_WIDTH = 720;
-constexpr int SCREEN_HEIGHT = 1280;
 // A shown tray slides in over half a second.
 constexpr double TRAY_ENTRANCE_SECONDS = 0.6;
 
@@ -48,31 +47,25 @@ void GameTest::TearDown() {
     GlobalData::ResetToDefaults();
 }
 
-// The app's own wiring for a headless run (see RunApp), over the fixture's data folder.
+// The app's own headless start-up over the fixture's data folder.
 void GameTest::Start() {
-    StandInOptions standIns;
-    standIns.dataDir = data.path();
-    standIns.remoteConfigUrl = "file://" + SourcePath("assets/remote_config.json");
-    m_Services = std::make_unique<StandInServices>(standIns);
-    m_Platform = std::make_unique<HeadlessPlatform>(m_Services->services());
-    EngineSettings settings;
-    settings.assetsDir = SourcePath("assets");
-    settings.dataDir = data.path();
-    settings.seed = m_Seed;
-    settings.headless = true;
-    settings.screenWidth = SCREEN_WIDTH;
-    settings.screenHeight = SCREEN_HEIGHT;
-    m_Engine = std::make_unique<Engine>(*m_Platform, settings);
-    RegisterScenes(*m_Engine);
-    StartGame(*m_Engine);
-    m_Driver = std::make_unique<HeadlessDriver>(*m_Engine, *m_Platform, DriverOptions{});
+    GameSetup setup = GameSetup::For(data.path(), SourcePath("assets"));
+    setup.engine.seed = m_Seed;
+    m_Game = std::make_unique<HeadlessGame>(std::move(setup));
 }
 
 void GameTest::Stop() {
-    m_Driver.reset();
-    m_Engine.reset();
-    m_Platform.reset();
-    m_Services.reset();
+    m_Game.reset();
+}
+
+Engine& GameTest::E() {
+    return m_Game->engine();
+}
+HeadlessPlatform& GameTest::Platform() {
+    return m_Game->platform();
+}
+StandInServices& GameTest::Services() {
+    return m_Game->services();
 }
 
 void GameTest::Relaunch() {
@@ -86,13 +79,13 @@ void GameTest::Restart() {
     const long limit = 60L * FRAMES_PER_SECOND;
     for (long i = 0; i < limit; ++i) {
         if (GameManager::s_InstanceExists() && Game().state() != GameState::StartUp) return;
-        m_Driver->Step(1);
+        m_Game->driver().Step(1);
     }
     ADD_FAILURE() << "the restarted game never finished its start-up";
 }
 
 void GameTest::Frames(long count) {
-    m_Driver->Step(count);
+    m_Game->driver().Step(count);
 }
 
 void GameTest::Seconds(double seconds) {
@@ -100,7 +93,7 @@ void GameTest::Seconds(double seconds) {
 }
 
 bool GameTest::Until(GameState state, double seconds) {
-    if (m_Driver->RunUntil(state, seconds)) return true;
+    if (m_Game->driver().RunUntil(state, seconds)) return true;
     ADD_FAILURE() << "the game did not reach " << GameStateName(state) << " within " << seconds
                   << " s; it is "
                   << (GameManager::s_InstanceExists() ? GameStateName(Game().state())
@@ -109,48 +102,48 @@ bool GameTest::Until(GameState state, double seconds) {
 }
 
 void GameTest::Focus(bool hasFocus) {
-    m_Engine->DispatchFocus(hasFocus);
+    m_Game->engine().DispatchFocus(hasFocus);
 }
 
 void GameTest::Quit() {
-    m_Engine->RunQuitPath();
+    m_Game->engine().RunQuitPath();
 }
 
 void GameTest::Down(Vector2 at) {
-    m_Driver->Down(at);
+    m_Game->driver().Down(at);
 }
 
 void GameTest::Move(Vector2 at) {
-    m_Driver->Move(at);
+    m_Game->driver().Move(at);
 }
 
 void GameTest::Up(Vector2 at) {
-    m_Driver->Up(at);
+    m_Game->driver().Up(at);
 }
 
 bool GameTest::Drop(int slot, int col, int row) {
     std::string error;
-    if (m_Driver->DropPiece(slot, col, row, error)) return true;
+    if (m_Game->driver().DropPiece(slot, col, row, error)) return true;
     ADD_FAILURE() << "drop " << slot << " " << col << " " << row << ": " << error;
     return false;
 }
 
 Vector2 GameTest::Drag(int slot, int col, int row) {
     std::string error;
-    const std::optional<Vector2> finger = m_Driver->DragPiece(slot, col, row, error);
+    const std::optional<Vector2> finger = m_Game->driver().DragPiece(slot, col, row, error);
     if (!error.empty()) ADD_FAILURE() << "drag " << slot << " " << col << " " << row << ": " << error;
     return finger.value_or(Vector2{});
 }
 
 bool GameTest::Tap(const std::string& name) {
     std::string error;
-    if (m_Driver->Tap(name, error)) return true;
+    if (m_Game->driver().Tap(name, error)) return true;
     ADD_FAILURE() << "tap " << name << ": " << error;
     return false;
 }
 
 Vector2 GameTest::CellOnScreen(int col, int row) const {
-    return m_Driver->ToScript(TheBoard().GetElement(col, row)->gameObject().position());
+    return m_Game->driver().ToScript(TheBoard().GetElement(col, row)->gameObject().position());
 }
 
 float GameTest::PixelsPerUnit() const {
@@ -158,7 +151,7 @@ float GameTest::PixelsPerUnit() const {
 }
 
 nlohmann::ordered_json GameTest::Dump() {
-    return BuildStateDump(*m_Engine);
+    return BuildStateDump(m_Game->engine());
 }
 
 void GameTest::SetBoard(const std::vector<std::string>& rows) {
@@ -262,7 +255,7 @@ Block* GameTest::SlotPiece(int slot) const {
 }
 
 long GameTest::frame() const {
-    return m_Engine->clock().frameCount;
+    return m_Game->engine().clock().frameCount;
 }
 
 }  // namespace Tolm::Testing

@@ -25,6 +25,7 @@ class Board;
 class Engine;
 class GameManager;
 class HeadlessDriver;
+class HeadlessGame;
 class HeadlessPlatform;
 class StandInServices;
 }  // namespace Tolm
@@ -115,9 +116,9 @@ protected:
     }
     std::string DataFile(const std::string& name) const;
 
-    Engine& E() { return *m_Engine; }
-    HeadlessPlatform& Platform() { return *m_Platform; }
-    StandInServices& Services() { return *m_Services; }
+    Engine& E();
+    HeadlessPlatform& Platform();
+    StandInServices& Services();
     GameManager& Game() const;
     Board& TheBoard() const;
     BlockSpawner& Spawner() const;
@@ -131,10 +132,7 @@ private:
     void Stop();
 
     uint64_t m_Seed = 1;
-    std::unique_ptr<StandInServices> m_Services;
-    std::unique_ptr<HeadlessPlatform> m_Platform;
-    std::unique_ptr<Engine> m_Engine;
-    std::unique_ptr<HeadlessDriver> m_Driver;
+    std::unique_ptr<HeadlessGame> m_Game;
 };
 
 }  // namespace Tolm::Testing
