@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/HeadlessGame.h"
 #include "content/Scenes.h"
 #include "engine/Engine.h"
 #include "engine/Ui.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/standins/StandIns.h"
 #include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace Tolm::Testing {
 namespace {
@@ -40,17 +42,7 @@ protected:
 
 class HeadlessDriverTest : public ::testing::Test {
 protected:
-    HeadlessDriverTest() {
-        EngineSettings settings;
-        settings.assetsDir = SourcePath("assets");
-        settings.dataDir = data.path();
-        settings.headless = true;
-        engine = std::make_unique<Engine>(platform, settings);
-        RegisterScenes(*engine);
-        StartGame(*engine);
-        probe = engine->CreateObject("Probe")->AddComponent<InputProbe>();
-        driver = std::make_unique<HeadlessDriver>(*engine, platform, DriverOptions{});
-    }
+    HeadlessDriverTest() { probe = engine->CreateObject("Probe")->AddComponent<InputProbe>(); }
 
     int Run(const std::string& script) {
         std::istringstream in(script);
@@ -63,10 +55,10 @@ protected:
     }
 
     TempDir data;
-    StandInServices services{StandInOptions{}};
-    HeadlessPlatform platform{services.services()};
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<HeadlessDriver> driver;
+    HeadlessGame game{BareSetup(data.path())};
+    HeadlessPlatform& platform = game.platform();
+    Engine* const engine = &game.engine();
+    HeadlessDriver* const driver = &game.driver();
     InputProbe* probe = nullptr;
     std::string errors;
 };

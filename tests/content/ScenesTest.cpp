@@ -12,6 +12,7 @@
 #include "core/Board.h"
 #include "core/GridElement.h"
 #include "flow/GameManager.h"
+#include "support/GameFixture.h"
 #include "supply/BlockSetting.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/standins/StandIns.h"
@@ -22,15 +23,6 @@ namespace {
 
 class ScenesTest : public ::testing::Test {
 protected:
-    ScenesTest() {
-        EngineSettings settings;
-        settings.assetsDir = SourcePath("assets");
-        settings.dataDir = data.path();
-        settings.headless = true;
-        engine = std::make_unique<Engine>(platform, settings);
-        RegisterScenes(*engine);
-        StartGame(*engine);
-    }
     void Boot() {
         for (int i = 0; i < 30 && !IsBootDone(*engine); ++i) platform.Step(*engine);
         ASSERT_TRUE(IsBootDone(*engine));
@@ -38,9 +30,9 @@ protected:
     }
 
     TempDir data;
-    StandInServices services{StandInOptions{}};
-    HeadlessPlatform platform{services.services()};
-    std::unique_ptr<Engine> engine;
+    HeadlessGame game{BareSetup(data.path())};
+    HeadlessPlatform& platform = game.platform();
+    Engine* const engine = &game.engine();
 };
 
 TEST_F(ScenesTest, BootLoadsGlobalThenGamePlayAndMakesItActive) {

@@ -30,6 +30,12 @@ constexpr double TRAY_ENTRANCE_SECONDS = 0.6;
 
 }  // namespace
 
+GameSetup BareSetup(const std::string& dataDir) {
+    GameSetup setup = GameSetup::For(dataDir, SourcePath("assets"));
+    setup.standIns = {};
+    return setup;
+}
+
 GameTest::GameTest() = default;
 GameTest::~GameTest() = default;
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/HeadlessGame.h"
 #include "core/GridTypes.h"
 #include "engine/Math.h"
 #include "core/GameTypes.h"
@@ -25,12 +26,15 @@ class Board;
 class Engine;
 class GameManager;
 class HeadlessDriver;
-class HeadlessGame;
 class HeadlessPlatform;
 class StandInServices;
 }  // namespace Tolm
 
 namespace Tolm::Testing {
+
+// The app's headless start-up over a data folder, with stand-ins that fetch no remote
+// configuration and write no records: the scenes alone.
+GameSetup BareSetup(const std::string& dataDir);
 
 // A tray piece by shape id (the catalogue's numbering, from 1), angle and colour.
 struct Piece {

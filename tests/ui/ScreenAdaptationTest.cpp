@@ -13,6 +13,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/standins/StandIns.h"
 #include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 #include "ui/CanvasResize.h"
 #include "ui/MultipleResolutionCamera.h"
 #include "ui/SettingByMultipleScreen.h"
@@ -214,24 +215,23 @@ TEST_F(ScreenAdaptationTest, CanvasWithoutASafeAreaChildStillGetsItsMatch) {
 // The shipped scenes, booted headless on a screen of the given shape.
 class BootedGame {
 public:
-    BootedGame(int height, Rect safeArea = {}) {
-        EngineSettings settings = ScreenSettings(720, height, safeArea);
-        settings.assetsDir = Testing::SourcePath("assets");
-        settings.dataDir = m_Data.path();
-        settings.headless = true;
-        m_Engine = std::make_unique<Engine>(m_Platform, settings);
-        RegisterScenes(*m_Engine);
-        StartGame(*m_Engine);
-        for (int i = 0; i < 60 * 60 && !IsBootDone(*m_Engine); ++i) m_Platform.Step(*m_Engine);
-        m_Platform.Run(*m_Engine, 10);
+    BootedGame(int height, Rect safeArea = {}) : m_Game(Setup(m_Data.path(), height, safeArea)) {
+        HeadlessPlatform& platform = m_Game.platform();
+        for (int i = 0; i < 60 * 60 && !IsBootDone(engine()); ++i) platform.Step(engine());
+        platform.Run(engine(), 10);
     }
-    Engine& engine() { return *m_Engine; }
+    Engine& engine() { return m_Game.engine(); }
 
 private:
+    static GameSetup Setup(const std::string& dataDir, int height, Rect safeArea) {
+        GameSetup setup = Testing::BareSetup(dataDir);
+        setup.engine.screenHeight = height;
+        setup.engine.safeArea = safeArea;
+        return setup;
+    }
+
     Testing::TempDir m_Data;
-    StandInServices m_Services{StandInOptions{}};
-    HeadlessPlatform m_Platform{m_Services.services()};
-    std::unique_ptr<Engine> m_Engine;
+    HeadlessGame m_Game;
 };
 
 TEST(ScreenAdaptationInGame, CameraKeepsItsSizeForTheScreenAfterTheGameHasStarted) {
