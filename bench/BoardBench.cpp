@@ -1,5 +1,6 @@
-// What the board does per finger movement and per tray, on mid-game boards: the drop evaluation
-// the placement loop runs on each hover, the line checks and the fit tests.
+// What the board does per finger movement and per tray: the line checks and the fit tests, on
+// mid-game boards and on boards that are hard for the fit test. The whole drop evaluation of a
+// hover is measured on the running game (GameBench).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/Board.h"
@@ -75,15 +77,8 @@ const std::vector<Shape>& Shapes() {
     return shapes;
 }
 
-// One hover: the world points under a piece's squares, as the dragged piece draws them.
-struct Drop {
-    int board = 0;
-    int shape = 0;
-    std::vector<Vector3> squares;
-};
-
 // Boards 40–60 % full, each with two nearly full rows and a nearly full column, so that
-// drops complete lines as they do in play.
+// placements complete lines as they do in play.
 class BoardSet {
 public:
     BoardSet() : m_Engine(m_Platform, Settings()) {
@@ -104,12 +99,11 @@ public:
         }
         for (int frame = 0; frame < 12; ++frame) m_Engine.Frame(1.0f / 60);
         for (Board* board : m_Boards) FillMidGame(*board, random);
-        BuildDrops(random);
+        BuildPlacements(random);
     }
 
     Engine& engine() { return m_Engine; }
     Board& board(int i) { return *m_Boards[size_t(i)]; }
-    const std::vector<Drop>& drops() const { return m_Drops; }
     // Legal placements only: the cells each would cover, in square order.
     const std::vector<std::pair<int, std::vector<GridElement*>>>& placements() const { return m_Placements; }
     GridElementTypeData PieceColour() const { return {GridElementType::Green, m_Tile}; }
@@ -160,15 +154,11 @@ private:
         board.ConfigureTypeCountCollection();
     }
 
-    // Hovers that complete lines (what costs), twice as many legal ones that do not, and as
-    // many again over filled cells or off the board.
-    void BuildDrops(Random& random) {
+    // Every legal placement of the everyday shapes, grouped by board as the searches meet them.
+    void BuildPlacements(Random& random) {
         for (int b = 0; b < BOARD_COUNT; ++b) {
             Board& board = *m_Boards[size_t(b)];
-            GameObject* container = board.GetElement(0, 0)->gameObject().parent();
-            std::vector<Drop> completing, plain, illegal;
-            for (int s = 0; s < int(Shapes().size()); ++s) {
-                const Shape& shape = Shapes()[size_t(s)];
+            for (const Shape& shape : Shapes()) {
                 for (int x = 0; x < GRID_SIZE; ++x) {
                     for (int y = 0; y < GRID_SIZE; ++y) {
                         std::vector<GridElement*> cells;
@@ -177,33 +167,10 @@ private:
                             if (!cell || cell->isFilled()) break;
                             cells.push_back(cell);
                         }
-                        Drop drop{b, s, {}};
-                        // A finger is never exactly at a cell centre.
-                        const float jx = random.Range(-0.4f, 0.4f), jy = random.Range(-0.4f, 0.4f);
-                        for (GridCoordinate o : shape)
-                            drop.squares.push_back(
-                                container->TransformPoint({x + o.x - 4.5f + jx, y + o.y - 4.5f + jy, 0}));
-                        if (cells.size() != shape.size()) {
-                            illegal.push_back(std::move(drop));
-                            continue;
-                        }
-                        int lines = 0;
-                        board.CheckElementsCanBreak(cells, int(cells.size()), lines);
-                        m_Placements.push_back({b, cells});
-                        (lines > 0 ? completing : plain).push_back(std::move(drop));
+                        if (cells.size() == shape.size()) m_Placements.push_back({b, cells});
                     }
                 }
             }
-            Shuffle(plain, random);
-            Shuffle(illegal, random);
-            plain.resize(std::min(plain.size(), 2 * completing.size()));
-            illegal.resize(std::min(illegal.size(), completing.size()));
-            std::vector<Drop> drops = completing;
-            drops.insert(drops.end(), plain.begin(), plain.end());
-            drops.insert(drops.end(), illegal.begin(), illegal.end());
-            // A drag hovers over one board: shuffle within each board, keep the boards apart.
-            Shuffle(drops, random);
-            m_Drops.insert(m_Drops.end(), drops.begin(), drops.end());
         }
         Shuffle(m_Placements, random);
         std::stable_sort(m_Placements.begin(), m_Placements.end(),
@@ -220,72 +187,13 @@ private:
     Engine m_Engine;
     SpritePtr m_Tile;
     std::vector<Board*> m_Boards;
-    std::vector<Drop> m_Drops;
     std::vector<std::pair<int, std::vector<GridElement*>>> m_Placements;
 };
-
-// The placement loop's lists: fields reused across hovers.
-struct HoverLists {
-    HoverLists() {
-        checking.reserve(16);
-        willBreak.reserve(GRID_IN_ROW_SIZE);
-        onPlacedBlock.reserve(16);
-    }
-    std::vector<GridElement*> checking, willBreak, onPlacedBlock;
-    int brokenLines = 0;
-    bool canPlace = false;
-};
-
-bool Contains(const std::vector<GridElement*>& cells, const GridElement* cell) {
-    return std::find(cells.begin(), cells.end(), cell) != cells.end();
-}
-
-// The evaluation of one hover, step by step as the placement loop runs it.
-void EvaluateDrop(Board& board, const Drop& drop, const GridElementTypeData& colour, HoverLists& l) {
-    board.UnhighlightAllElements();
-    l.checking.clear();
-    l.willBreak.clear();
-    l.onPlacedBlock.clear();
-    l.canPlace = false;
-    for (const Vector3& square : drop.squares) {
-        GridElement* cell = board.GetElementByWorldPosition(square);
-        if (cell && !cell->isFilled() && !Contains(l.checking, cell)) l.checking.push_back(cell);
-    }
-    if (l.checking.size() != drop.squares.size()) return;
-    for (GridElement* cell : l.checking) cell->Highlight(colour);
-    const std::vector<GridElement*>& broken = board.HandleBreakingElements(l.checking, l.brokenLines);
-    l.willBreak.assign(broken.begin(), broken.end());
-    for (GridElement* cell : l.willBreak) cell->Highlight(colour);
-    for (const Vector3& square : drop.squares) {
-        GridElement* cell = board.GetElementByWorldPosition(square);
-        if (cell && Contains(l.willBreak, cell)) l.onPlacedBlock.push_back(cell);
-    }
-    l.canPlace = true;
-}
 
 void ReportAllocations(benchmark::State& state, long allocations) {
     state.counters["allocs/iter"] =
         benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
 }
-
-void BM_DropEvaluation(benchmark::State& state) {
-    BoardSet set;  // one engine at a time: each benchmark builds and drops its own
-    const GridElementTypeData colour = set.PieceColour();
-    HoverLists lists;
-    size_t i = 0, lines = 0;
-    t_Allocations = 0;
-    t_CountAllocations = true;
-    for (auto _ : state) {
-        const Drop& drop = set.drops()[i++ % set.drops().size()];
-        EvaluateDrop(set.board(drop.board), drop, colour, lists);
-        lines += size_t(lists.brokenLines);
-        benchmark::DoNotOptimize(lists.canPlace);
-    }
-    t_CountAllocations = false;
-    ReportAllocations(state, t_Allocations);
-    state.counters["lines/iter"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_DropEvaluation)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_HandleBreakingElements(benchmark::State& state) {
     BoardSet set;
@@ -360,6 +268,48 @@ void BM_CheckIfAvailableForBlock_NoFit(benchmark::State& state) {
     state.counters["cases"] = double(misses.size());
 }
 BENCHMARK(BM_CheckIfAvailableForBlock_NoFit)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Boards that are hard for the fit test: many empty anchors whose first squares land before one
+// fails, and boards where nothing but the smallest pieces fits, so every anchor is tried.
+enum HardBoard { VERTICAL_STRIPES, HORIZONTAL_STRIPES, LATTICE_QUARTER, HARD_BOARD_COUNT };
+const char* const HARD_BOARD_NAMES[HARD_BOARD_COUNT] = {"stripes|", "stripes=", "lattice25"};
+
+bool HardBoardFilled(int board, int x, int y) {
+    switch (board) {
+        case VERTICAL_STRIPES:
+            return x % 2 == 1;  // one-cell gaps in every row
+        case HORIZONTAL_STRIPES:
+            return y % 2 == 1;  // one-cell gaps in every column
+        default:
+            return x % 2 == 1 && y % 2 == 1;  // 25 %: no 2 x 2 fits anywhere
+    }
+}
+
+// One shape on one hard board per benchmark: the budget holds for each, not on average.
+void BM_FitTestHardBoard(benchmark::State& state) {
+    BoardSet set;
+    const int kind = int(state.range(0));
+    const Shape& shape = Shapes()[size_t(state.range(1))];
+    Board& board = set.board(0);
+    for (int x = 0; x < GRID_SIZE; ++x)
+        for (int y = 0; y < GRID_SIZE; ++y) {
+            GridElement* cell = board.GetElement(x, y);
+            cell->ClearData();
+            cell->ResetRender();
+            if (HardBoardFilled(kind, x, y)) cell->FillDataAndUpdateDisplay(set.PieceColour());
+        }
+    bool fits = false;
+    for (auto _ : state) {
+        fits = board.CheckIfAvailableForBlock(shape);
+        benchmark::DoNotOptimize(fits);
+    }
+    state.SetLabel(std::string(HARD_BOARD_NAMES[kind]) + (fits ? " fits" : " no fit"));
+}
+BENCHMARK(BM_FitTestHardBoard)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, HARD_BOARD_COUNT - 1, 1),
+                   benchmark::CreateDenseRange(0, 9, 1)})
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_CheckIfAvailableOnlyOneSlotForBlock(benchmark::State& state) {
     BoardSet set;

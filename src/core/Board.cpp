@@ -1,7 +1,6 @@
 #include "core/Board.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cassert>
 #include <limits>
 #include <optional>
@@ -28,11 +27,6 @@ constexpr size_t MAX_LINES = 2 * GRID_SIZE;
 
 constexpr bool InsideGrid(int x, int y) {
     return x >= 0 && x < GRID_SIZE && y >= 0 && y < GRID_SIZE;
-}
-
-// Counts as filled for the line rule: holds a colour, or is a cell the piece would cover.
-inline bool FilledForLine(const GridElement* cell) {
-    return cell->typeData.has_value() || cell->brokenState == BrokenElementState::MAIN_BROKEN_ELEMENT;
 }
 
 // A permutation of 0 … 9, each number ordered by a fresh random key.
@@ -93,8 +87,8 @@ Task Board::DoInitialize(std::function<void()> onDone) {
             instance->SetLocalPosition({x - CELL_CENTRE_OFFSET, y - CELL_CENTRE_OFFSET, 0});
             GridElement* cell = instance->GetComponent<GridElement>();
             assert(cell && "the cell template must carry a GridElement");
-            cell->Configure(GridCoordinate{x, y});
             m_Grid[x][y] = cell;
+            cell->Configure(GridCoordinate{x, y}, this);
         }
         m_BuiltColumns = x + 1;
         co_await NextFrame();
@@ -120,82 +114,47 @@ GridElement* Board::GetElementByWorldPosition(Vector3 worldPosition) const {
 }
 
 bool Board::CheckIfAvailableForBlock(std::span<const GridCoordinate> relativeCoordinates) const {
-    if (!isInitialized()) return false;
-    for (int x = 0; x < GRID_SIZE; ++x) {
-        for (int y = 0; y < GRID_SIZE; ++y) {
-            if (m_Grid[x][y]->typeData) continue;
-            bool fits = true;
-            for (const GridCoordinate& offset : relativeCoordinates) {
-                const int cx = x + offset.x, cy = y + offset.y;
-                if (!InsideGrid(cx, cy) || m_Grid[cx][cy]->typeData) {
-                    fits = false;
-                    break;
-                }
-            }
-            if (fits) return true;
-        }
-    }
-    return false;
+    return isInitialized() && m_State.FitsAnywhere(relativeCoordinates);
 }
 
 bool Board::CheckIfAvailableOnlyOneSlotForBlock(std::span<const GridCoordinate> relativeCoordinates,
                                                 std::vector<GridElement*>& elements) const {
     elements.clear();
     if (!isInitialized()) return false;
-    int fittingCount = 0;
-    for (int x = 0; x < GRID_SIZE; ++x) {
-        for (int y = 0; y < GRID_SIZE; ++y) {
-            if (m_Grid[x][y]->typeData) continue;
-            bool fits = true;
-            for (const GridCoordinate& offset : relativeCoordinates) {
-                const int cx = x + offset.x, cy = y + offset.y;
-                if (!InsideGrid(cx, cy) || m_Grid[cx][cy]->typeData) {
-                    fits = false;
-                    break;
-                }
-            }
-            if (!fits) continue;
-            if (fittingCount > 0) {
-                elements.clear();
-                return false;
-            }
-            ++fittingCount;
-            for (const GridCoordinate& offset : relativeCoordinates)
-                elements.push_back(m_Grid[x + offset.x][y + offset.y]);
-        }
-    }
-    return fittingCount == 1;
+    const std::optional<GridCoordinate> place = m_State.OnlyPlace(Footprint::Of(relativeCoordinates));
+    if (!place) return false;
+    for (const GridCoordinate& offset : relativeCoordinates)
+        elements.push_back(m_Grid[size_t(place->x + offset.x)][size_t(place->y + offset.y)]);
+    return true;
 }
 
 template <class OnLine>
 int Board::CollectLines(std::span<GridElement* const> checkingElements, OnLine&& onLine) {
     m_CheckingBrokenLines.clear();
-    for (GridElement* cell : checkingElements)
-        if (cell) cell->brokenState = BrokenElementState::MAIN_BROKEN_ELEMENT;
-
-    auto recorded = [this](Line line) {
-        return std::find(m_CheckingBrokenLines.begin(), m_CheckingBrokenLines.end(), line) !=
-               m_CheckingBrokenLines.end();
-    };
-    for (const GridElement* cell : checkingElements) {
-        if (!cell) continue;
-        const int x = cell->coordinate.x, y = cell->coordinate.y;
-        if (!InsideGrid(x, y)) continue;
-        bool rowComplete = true, columnComplete = true;
-        for (int i = 0; i < GRID_SIZE && (rowComplete || columnComplete); ++i) {
-            rowComplete = rowComplete && FilledForLine(m_Grid[i][y]);
-            columnComplete = columnComplete && FilledForLine(m_Grid[x][i]);
-        }
-        if (rowComplete && !recorded({-1, y})) {
-            m_CheckingBrokenLines.push_back({-1, y});
-            for (int i = 0; i < GRID_SIZE; ++i) onLine(m_Grid[i][y]);
-        }
-        if (columnComplete && !recorded({x, -1})) {
-            m_CheckingBrokenLines.push_back({x, -1});
-            for (int i = 0; i < GRID_SIZE; ++i) onLine(m_Grid[x][i]);
+    CellBits covered = 0;
+    for (const GridElement* cell : checkingElements)
+        if (cell && InsideGrid(cell->coordinate.x, cell->coordinate.y))
+            covered |= Cells::Bit(cell->coordinate.x, cell->coordinate.y);
+    const CompletedLines lines = m_State.LinesCompletedBy(covered);
+    if (lines.count() > 0) {
+        // In the order the cells are checked: each one's row, then its column, each line once.
+        uint16_t rowsDone = 0, columnsDone = 0;
+        for (const GridElement* cell : checkingElements) {
+            if (!cell || !InsideGrid(cell->coordinate.x, cell->coordinate.y)) continue;
+            const int x = cell->coordinate.x, y = cell->coordinate.y;
+            if (lines.HasRow(y) && !((rowsDone >> y) & 1u)) {
+                rowsDone |= uint16_t(1u << y);
+                m_CheckingBrokenLines.push_back({-1, y});
+                for (int i = 0; i < GRID_SIZE; ++i) onLine(m_Grid[i][y], covered);
+            }
+            if (lines.HasColumn(x) && !((columnsDone >> x) & 1u)) {
+                columnsDone |= uint16_t(1u << x);
+                m_CheckingBrokenLines.push_back({x, -1});
+                for (int i = 0; i < GRID_SIZE; ++i) onLine(m_Grid[x][i], covered);
+            }
         }
     }
-
+    // The checks mark the checking cells while they run and leave them unmarked.
     for (GridElement* cell : checkingElements)
         if (cell) cell->brokenState = BrokenElementState::NONE;
     return int(m_CheckingBrokenLines.size());
@@ -210,13 +169,13 @@ const std::vector<GridElement*>& Board::HandleBreakingElements(std::span<GridEle
         return m_CheckingBrokenElements;
     }
     // A crossing cell belongs to two lines; it is listed at its first place only.
-    std::bitset<GRID_IN_ROW_SIZE> listed;
-    brokenLineCount = CollectLines(checkingElements, [&](GridElement* cell) {
-        if (cell->brokenState == BrokenElementState::NONE)
+    CellBits listed = 0;
+    brokenLineCount = CollectLines(checkingElements, [&](GridElement* cell, CellBits covered) {
+        const CellBits bit = Cells::Bit(cell->coordinate.x, cell->coordinate.y);
+        if (!(covered & bit) && cell->brokenState == BrokenElementState::NONE)
             cell->brokenState = BrokenElementState::RELATIVE_BROKEN_ELEMENT;
-        const size_t index = size_t(cell->coordinate.x * GRID_SIZE + cell->coordinate.y);
-        if (listed.test(index)) return;
-        listed.set(index);
+        if (listed & bit) return;
+        listed |= bit;
         m_CheckingBrokenElements.push_back(cell);
     });
     return m_CheckingBrokenElements;
@@ -230,7 +189,7 @@ void Board::CheckElementsCanBreak(std::span<GridElement* const> checkingElements
         return;
     }
     const size_t used = size_t(std::clamp(count, 0, int(checkingElements.size())));
-    brokenLineCount = CollectLines(checkingElements.first(used), [](GridElement*) {});
+    brokenLineCount = CollectLines(checkingElements.first(used), [](GridElement*, CellBits) {});
 }
 
 void Board::ConfigureTypeCountCollection() {
@@ -239,16 +198,48 @@ void Board::ConfigureTypeCountCollection() {
     m_TypeCountDictionary.clear();
     const int typeCount = BlockTypeCount();
     for (int type = 1; type <= typeCount; ++type) m_TypeCountDictionary[GridElementType(type)] = 0;
-    if (!isInitialized()) return;
-    for (int x = 0; x < GRID_SIZE; ++x)
-        for (int y = 0; y < GRID_SIZE; ++y)
-            if (const auto& data = m_Grid[x][y]->typeData) ++m_TypeCountDictionary[data->type];
+    if (isInitialized()) m_State.CountColours(m_TypeCountDictionary);
 }
 
 void Board::UnhighlightAllElements() {
     if (!isInitialized()) return;
-    for (auto& column : m_Grid)
-        for (GridElement* cell : column) cell->Unhighlight();
+    // Unhighlight reports back and clears the cell's bit; walk a copy.
+    Cells::ForEach(m_Highlighted, [this](int i) {
+        const GridCoordinate c = Cells::At(i);
+        m_Grid[size_t(c.x)][size_t(c.y)]->Unhighlight();
+    });
+}
+
+void Board::HighlightDropPreview(std::span<GridElement* const> checkingElements,
+                                 std::span<GridElement* const> breakingElements,
+                                 const GridElementTypeData& data) {
+    if (!isInitialized()) return;
+    CellBits previewed = 0;
+    for (auto cells : {checkingElements, breakingElements})
+        for (const GridElement* cell : cells)
+            if (cell && InsideGrid(cell->coordinate.x, cell->coordinate.y))
+                previewed |= Cells::Bit(cell->coordinate.x, cell->coordinate.y);
+    Cells::ForEach(m_Highlighted & ~previewed, [this](int i) {
+        const GridCoordinate c = Cells::At(i);
+        m_Grid[size_t(c.x)][size_t(c.y)]->Unhighlight();
+    });
+    for (auto cells : {checkingElements, breakingElements})
+        for (GridElement* cell : cells)
+            if (cell) cell->Highlight(data);
+}
+
+void Board::SyncCell(const GridElement& cell) {
+    const int x = cell.coordinate.x, y = cell.coordinate.y;
+    if (!InsideGrid(x, y) || m_Grid[size_t(x)][size_t(y)] != &cell) return;
+    if (cell.typeData)
+        m_State.Fill(x, y, cell.typeData->type);
+    else
+        m_State.Clear(x, y);
+    const GridElementState shown = cell.state();
+    if (shown == GridElementState::EMPTY_HIGHLIGHT || shown == GridElementState::FILLED_HIGHLIGHT)
+        m_Highlighted |= Cells::Bit(x, y);
+    else
+        m_Highlighted &= ~Cells::Bit(x, y);
 }
 
 void Board::ClearElements() {
@@ -339,8 +330,8 @@ std::string Board::GetBoardDataInString() const {
 
 void Board::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_Container, m_GridElementTemplate, m_Grid, m_TypeCountDictionary, m_CheckingBrokenElements,
-                  m_CheckingBrokenLines, m_Palette, m_PendingClear);
+    ReleaseFields(m_Container, m_GridElementTemplate, m_Grid, m_State, m_Highlighted, m_TypeCountDictionary,
+                  m_CheckingBrokenElements, m_CheckingBrokenLines, m_Palette, m_PendingClear);
     m_BuiltColumns = 0;
 }
 

@@ -1,5 +1,6 @@
 // The 10 × 10 grid of cells and the game's rules over it: where a piece fits, which rows and
 // columns a placement completes, the per-colour counts for the spawner, and the game-over look.
+// The rules are those of its BoardState, which the cells keep in step with their data.
 #pragma once
 #include <array>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/BoardState.h"
 #include "core/GridTypes.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
@@ -46,6 +48,8 @@ public:
     void Initialize(std::function<void()> onDone);
     bool isInitialized() const { return m_BuiltColumns == GRID_SIZE; }
 
+    // Which cells are filled, with which colour: the value the rules and the searches read.
+    const BoardState& state() const { return m_State; }
     std::map<GridElementType, int>& typeCountDictionary() { return m_TypeCountDictionary; }
     GridElement* GetElement(int x, int y) const;
     GridElement* GetElementByWorldPosition(Vector3 worldPosition) const;
@@ -79,7 +83,14 @@ public:
     const std::vector<Line>& checkingBrokenLines() const { return m_CheckingBrokenLines; }
 
     void ConfigureTypeCountCollection();
+    // Ends the drag preview on the cells that show one; the board knows which they are.
     void UnhighlightAllElements();
+    // The drag preview of a legal drop: the covered cells and the cells of the lines it completes
+    // show the piece's colour, every other cell its own look. Only cells whose look changes are
+    // touched, so a hover over the same cells as the last one costs next to nothing.
+    void HighlightDropPreview(std::span<GridElement* const> checkingElements,
+                              std::span<GridElement* const> breakingElements,
+                              const GridElementTypeData& data);
     void ClearElements();
     // Turns the filled cells gray one by one in a shuffled order; calls back when done.
     void HandleLose(std::function<void()> onDone);
@@ -97,12 +108,17 @@ protected:
     void ReleaseReferences() override;
 
 private:
+    friend class GridElement;
+    // Called by a cell of this board whenever its data or its preview changes.
+    void SyncCell(const GridElement& cell);
+
     Task DoInitialize(std::function<void()> onDone);
     Task DoHandleLose(std::function<void()> onDone);
     int BlockTypeCount() const;
     GridElementTypeData DataByType(GridElementType type) const;
     void ApplyBoardDocument(const BoardDocument& document);
-    // Marks the checking cells, records the completed lines through them and returns how many.
+    // Records the completed lines through the checking cells in the documented order, calls
+    // onLine for each of their cells and returns how many lines there are.
     template <class OnLine>
     int CollectLines(std::span<GridElement* const> checkingElements, OnLine&& onLine);
 
@@ -110,6 +126,8 @@ private:
     ObjectTemplate m_GridElementTemplate;
     std::array<std::array<GridElement*, GRID_SIZE>, GRID_SIZE> m_Grid{};  // [x][y]
     Rect m_BoardBound{-5, -5, 10, 10};
+    BoardState m_State;
+    CellBits m_Highlighted = 0;  // cells in EMPTY_HIGHLIGHT or FILLED_HIGHLIGHT
     std::map<GridElementType, int> m_TypeCountDictionary;
     std::vector<GridElement*> m_CheckingBrokenElements;
     std::vector<Line> m_CheckingBrokenLines;

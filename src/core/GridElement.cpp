@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "core/Board.h"
 #include "engine/Engine.h"
 #include "engine/Logger.h"
 #include "engine/Random.h"
@@ -28,8 +29,9 @@ void GridElement::Configure(SpriteRenderer* backgroundRenderer, SpriteRenderer* 
     SetLayerOrders(NORMAL_BACKGROUND_ORDER, NORMAL_FOREGROUND_ORDER);
 }
 
-void GridElement::Configure(GridCoordinate gridCoordinate) {
+void GridElement::Configure(GridCoordinate gridCoordinate, Board* board) {
     coordinate = gridCoordinate;
+    m_Board = board ? board->HandleAs<Board>() : Handle<Board>();
     m_BreakingTime = -1;
     brokenState = BrokenElementState::NONE;
     typeData.reset();
@@ -38,6 +40,11 @@ void GridElement::Configure(GridCoordinate gridCoordinate) {
     const std::string suffix = std::to_string(coordinate.x) + "_" + std::to_string(coordinate.y);
     m_LastHighlightAnimationId = "highlight_last_slot_" + suffix;
     m_ForegroundScaleAnimationId = "foreground_scale_down_" + suffix;
+    ReportToBoard();
+}
+
+void GridElement::ReportToBoard() const {
+    if (Board* board = m_Board.get()) board->SyncCell(*this);
 }
 
 void GridElement::ResetRender() {
@@ -54,6 +61,7 @@ void GridElement::ResetRender() {
 void GridElement::FillWithData(const GridElementTypeData& data) {
     typeData = data;
     m_State = GridElementState::FILLED;
+    ReportToBoard();
     // A break still shrinking this cell stops where it is; the reset below shows the tile upright.
     Tweens::Kill(m_ForegroundScaleAnimationId);
     ResetRender();
@@ -76,11 +84,13 @@ void GridElement::ClearData() {
     m_State = GridElementState::NORMAL;
     m_BreakingTime = -1;
     brokenState = BrokenElementState::NONE;
+    ReportToBoard();
 }
 
 void GridElement::Highlight(const GridElementTypeData& data) {
     if (!m_ForegroundRenderer) return;
     SetForegroundSprite(data.icon);
+    const GridElementState before = m_State;
     if (typeData) {
         m_State = GridElementState::FILLED_HIGHLIGHT;
         m_ForegroundRenderer->SetColor(m_WhiteColor);
@@ -88,6 +98,7 @@ void GridElement::Highlight(const GridElementTypeData& data) {
         m_State = GridElementState::EMPTY_HIGHLIGHT;
         m_ForegroundRenderer->SetColor(m_HalfTransparentColor);
     }
+    if (m_State != before) ReportToBoard();
 }
 
 void GridElement::Unhighlight() {
@@ -98,7 +109,10 @@ void GridElement::Unhighlight() {
         SetForegroundSprite(typeData ? typeData->icon : nullptr);
     }
     if (m_ForegroundRenderer->color() != m_WhiteColor) m_ForegroundRenderer->SetColor(m_WhiteColor);
+    const GridElementState before = m_State;
     m_State = GridElementState::NORMAL;
+    if (before == GridElementState::EMPTY_HIGHLIGHT || before == GridElementState::FILLED_HIGHLIGHT)
+        ReportToBoard();
 }
 
 void GridElement::HighlightSuggestion(bool useAnimation) {
@@ -176,8 +190,8 @@ void GridElement::SetLayerOrders(int background, int foreground) {
 
 void GridElement::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_BackgroundRenderer, m_ForegroundRenderer, m_HighlightSprite, typeData, coordinate,
-                  brokenState, m_State, m_BreakingTime, m_LastHighlightAnimationId,
+    ReleaseFields(m_BackgroundRenderer, m_ForegroundRenderer, m_HighlightSprite, m_Board, typeData,
+                  coordinate, brokenState, m_State, m_BreakingTime, m_LastHighlightAnimationId,
                   m_ForegroundScaleAnimationId);
 }
 

@@ -3,12 +3,14 @@
 #include <optional>
 #include <string>
 
-#include "core/GridTypes.h"
-#include "engine/Math.h"
 #include "base/BaseBehaviour.h"
+#include "core/GridTypes.h"
+#include "engine/Handle.h"
+#include "engine/Math.h"
 
 namespace Tolm {
 
+class Board;
 class SpriteRenderer;
 class TweenHandle;
 using SpritePtr = std::shared_ptr<const Sprite>;
@@ -24,8 +26,9 @@ public:
     // rotation animate apart from the cell's position.
     void Configure(SpriteRenderer* backgroundRenderer, SpriteRenderer* foregroundRenderer,
                    SpritePtr highlightSprite);
-    // One-time set-up by the board.
-    void Configure(GridCoordinate gridCoordinate);
+    // One-time set-up by the board, which from then on hears of every change of the cell's data
+    // and preview. A cell without a board (tests) keeps them to itself.
+    void Configure(GridCoordinate gridCoordinate, Board* board = nullptr);
 
     bool isFilled() const { return typeData.has_value(); }
     GridElementState state() const { return m_State; }
@@ -67,11 +70,13 @@ private:
     // mark the picture as changed.
     void SetForegroundSprite(const SpritePtr& sprite);
     void SetLayerOrders(int background, int foreground);
+    void ReportToBoard() const;
     TweenHandle FadeForeground(float alpha, float duration);
 
     SpriteRenderer* m_BackgroundRenderer = nullptr;  // child layers of this cell, live as long as it
     SpriteRenderer* m_ForegroundRenderer = nullptr;
     SpritePtr m_HighlightSprite;
+    Handle<Board> m_Board;
     GridElementState m_State = GridElementState::NORMAL;
     float m_BreakingTime = -1;
     std::string m_LastHighlightAnimationId;

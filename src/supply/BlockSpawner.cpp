@@ -119,13 +119,9 @@ void BlockSpawner::PutInSlot(int index, Block* block) {
 void BlockSpawner::SpawnAllNewBlocks(std::span<GridElement* const> clearing) {
     if (!clearing.empty())
         if (const Board* target = board()) {
-            BoardMask after;
-            for (int x = 0; x < GRID_SIZE; ++x)
-                for (int y = 0; y < GRID_SIZE; ++y) {
-                    GridElement* cell = target->GetElement(x, y);
-                    const bool cleared = std::find(clearing.begin(), clearing.end(), cell) != clearing.end();
-                    if (!cell || (cell->isFilled() && !cleared)) after.Fill(x, y);
-                }
+            BoardState after = target->state();
+            for (const GridElement* cell : clearing)
+                if (cell) after.Clear(cell->coordinate.x, cell->coordinate.y);
             m_BoardToFit = after;
         }
     ++m_SpawnedCount;
@@ -312,11 +308,11 @@ bool BlockSpawner::FindBlockForBestMatching(int& bestFitBlockId, BlockAngle& bes
     outCoordX = outCoordY = -1;
     breakingLines = 0;
     const Board* target = board();
-    if (!target) return false;
+    if (!target || !target->isInitialized()) return false;
     if (m_FitFootprints.size() != m_BlockSpawnDatas.size())
         m_FitFootprints = BuildFitFootprints(m_BlockSpawnDatas);
-    const BestFitResult best = FindBestFit(m_BoardToFit ? *m_BoardToFit : BoardMask::Of(*target),
-                                           m_BlockSpawnDatas, m_FitFootprints);
+    const BestFitResult best =
+        FindBestFit(m_BoardToFit ? *m_BoardToFit : target->state(), m_BlockSpawnDatas, m_FitFootprints);
     if (!best.found) return false;
     bestFitBlockId = best.shapeId;
     bestFitBlockAngle = best.angle;
@@ -330,12 +326,12 @@ void BlockSpawner::CheckAndHighlightSuggestions() {
     for (GridElement* cell : m_SuggestedElements) cell->UnhighlightSuggestion();
     m_SuggestedElements.clear();
     const Board* target = board();
-    if (!target) return;
+    if (!target || !target->isInitialized()) return;
 
     std::array<const std::vector<GridCoordinate>*, SLOT_COUNT> pieces{};
     for (int slot = 0; slot < SLOT_COUNT; ++slot)
         if (const Block* block = GetBlock(slot)) pieces[size_t(slot)] = &block->relativeGridCoordinates();
-    const SuggestionResult best = FindSuggestion(BoardMask::Of(*target), pieces);
+    const SuggestionResult best = FindSuggestion(target->state(), pieces);
     const int threshold = PrefsUtils::GetInt(Consts::PREFS_BREAKING_LINES_CONDITION_SUGGESTION);
     if (!best.found || best.lines < threshold) return;
 

@@ -126,7 +126,7 @@ private:
     Board* m_Board = nullptr;  // the board of the same scene
     Board::Palette m_Palette;
     Handle<const PlacementLoop> m_PlacementLoop;
-    std::optional<BoardMask> m_BoardToFit;  // while a tray is dealt ahead of a clear
+    std::optional<BoardState> m_BoardToFit;  // while a tray is dealt ahead of a clear
 };
 
 }  // namespace Tolm

@@ -345,3 +345,71 @@ TEST_F(BoardTest, UnhighlightAllEndsEveryPreview) {
 
 }  // namespace
 }  // namespace Tolm::Testing
+
+namespace Tolm::Testing {
+namespace {
+
+// The rules value holds what the cells hold, whichever cell operation changed them.
+TEST_F(BoardTest, TheRulesValueFollowsEveryChangeOfTheCells) {
+    Fill(CROSSING_AT_A_FILLED_CELL);
+    EXPECT_EQ(board->state().filledCount(), 9 + 8);
+    EXPECT_EQ(board->state().ColourAt(2, 6), GridElementType::Blue);
+
+    board->GetElement(5, 6)->FillWithData(Data(GridElementType::Red));  // shown only later
+    EXPECT_EQ(board->state().ColourAt(5, 6), GridElementType::Red);
+    board->GetElement(0, 6)->ClearData();  // a line cell, still drawn until it breaks
+    board->GetElement(0, 6)->Break(Data(GridElementType::Blue));
+    EXPECT_FALSE(board->state().IsFilled(0, 6));
+    board->GetElement(2, 9)->HandleLose(tiles[0]);
+    EXPECT_TRUE(board->state().IsFilled(2, 9)) << "the game-over look keeps the data";
+
+    for (int x = 0; x < GRID_SIZE; ++x)
+        for (int y = 0; y < GRID_SIZE; ++y)
+            ASSERT_EQ(board->state().IsFilled(x, y), board->GetElement(x, y)->isFilled()) << x << ", " << y;
+    board->ClearElements();
+    EXPECT_EQ(board->state(), BoardState());
+}
+
+// What each cell shows: its state, sprite and colour.
+struct Look {
+    GridElementState state;
+    SpritePtr sprite;
+    Color color;
+    bool operator==(const Look&) const = default;
+};
+
+TEST_F(BoardTest, TheDropPreviewChangesOnlyTheCellsWhoseLookChanges) {
+    Fill(CROSSING_AT_A_FILLED_CELL);
+    const GridElementTypeData piece = Data(GridElementType::Green);
+    auto look = [this](int x, int y) {
+        const GridElement* cell = board->GetElement(x, y);
+        return Look{cell->state(), cell->foregroundRenderer()->sprite(), cell->foregroundRenderer()->color()};
+    };
+    // A drop on (5, 6) completes row 6; then one on (7, 7) completes nothing.
+    int lines = 0;
+    const std::vector<GridElement*> first = Cells({{5, 6}});
+    const std::vector<GridElement*> row = board->HandleBreakingElements(first, lines);
+    board->HighlightDropPreview(first, row, piece);
+    EXPECT_EQ(look(5, 6), (Look{GridElementState::EMPTY_HIGHLIGHT, piece.icon, {1, 1, 1, 0.5f}}));
+    EXPECT_EQ(look(0, 6), (Look{GridElementState::FILLED_HIGHLIGHT, piece.icon, Color::White()}));
+
+    // The same drop again changes nothing on screen.
+    const uint64_t drawn = E().visualVersion();
+    board->HighlightDropPreview(first, std::vector<GridElement*>(row.begin(), row.end()), piece);
+    EXPECT_EQ(E().visualVersion(), drawn) << "a hover over the same cells redraws nothing";
+
+    const std::vector<GridElement*> second = Cells({{7, 7}});
+    board->HighlightDropPreview(second, {}, piece);
+    EXPECT_EQ(look(7, 7), (Look{GridElementState::EMPTY_HIGHLIGHT, piece.icon, {1, 1, 1, 0.5f}}));
+    EXPECT_EQ(look(5, 6), (Look{GridElementState::NORMAL, nullptr, Color::White()}));
+    for (int x = 0; x < GRID_SIZE; ++x)
+        if (x != 5) {
+            EXPECT_EQ(look(x, 6), (Look{GridElementState::NORMAL, tiles[1], Color::White()})) << x;
+        }
+
+    board->UnhighlightAllElements();
+    EXPECT_EQ(look(7, 7), (Look{GridElementState::NORMAL, nullptr, Color::White()}));
+}
+
+}  // namespace
+}  // namespace Tolm::Testing

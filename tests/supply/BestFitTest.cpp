@@ -241,7 +241,7 @@ TEST_F(BestFitTest, FastSearchesAgreeWithTheCellByCellReferenceOnRandomBoards) {
         const BestFitResult reference = ReferenceFindBestFit(*board, records);
         EXPECT_EQ(Find(), reference) << "board " << b;
         const SuggestionResult referenceSuggestion = ReferenceFindSuggestion(*board, pieces);
-        EXPECT_EQ(FindSuggestion(BoardMask::Of(*board), pieces), referenceSuggestion) << "board " << b;
+        EXPECT_EQ(FindSuggestion(board->state(), pieces), referenceSuggestion) << "board " << b;
         found += reference.found;
         suggested += referenceSuggestion.found;
         if (HasFailure()) break;
