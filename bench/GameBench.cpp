@@ -39,6 +39,13 @@ const char* const MID_GAME[GRID_SIZE] = {
     "XXXX.XXXXX", "..X.X..X..", "X...X.X..X", "XX..X...XX", "XXXXXXX..X",
 };
 
+// Rows from the top (row 9): a third filled, with rows and a column a few cells short, so that
+// many hovers are legal and some complete lines.
+const char* const OPEN_GAME[GRID_SIZE] = {
+    "XXXX..XXXX", "..........", "....X.....", ".X.......X", "XXXXXXXXX.",
+    ".........X", "......X..X", "X...X....X", "....X....X", "XXXXXXX...",
+};
+
 using HeadlessGame = Bench::BenchGame;
 
 // Each iteration is one frame with one finger movement: the piece follows, every square is
@@ -67,6 +74,43 @@ void BM_FrameWhileDraggingOverMidGameBoard(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FrameWhileDraggingOverMidGameBoard)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The drop evaluation alone, as each finger movement runs it: the held piece is put with its first
+// square over every cell of the board in turn (and a ring of cells off it), a little off the cell
+// centre as a finger is, and the game works out the covered cells, the lines and the preview.
+void BM_DropEvaluation(benchmark::State& state) {
+    HeadlessGame game(SEED);
+    if (!game.ready) return state.SkipWithError("the game did not reach play");
+    game.SetBoard(OPEN_GAME);
+    game.SetTray({4, 3, 8}, {3, 3, 3});  // line3, line2, T4
+    const int slot = int(state.range(0));
+    std::string error;
+    if (!game.driver().DragPiece(slot, 3, 3, error) || !error.empty())
+        return state.SkipWithError(("drag: " + error).c_str());
+    game.driver().Step(30);  // the piece has grown to full size
+    Block* piece = game.game().spawner()->GetBlock(slot);
+    const Board& board = *game.game().board();
+    std::vector<Vector3> positions;
+    for (int x = -1; x <= GRID_SIZE; ++x)
+        for (int y = -1; y <= GRID_SIZE; ++y) {
+            const GridElement* corner = board.GetElement(0, 0);
+            const Vector3 cell = corner->gameObject().position() + Vector3{float(x), float(y), 0} * 1.0f;
+            const Vector3 jitter{0.13f * float((x + 2 * y) % 3), -0.11f * float((2 * x + y) % 3), 0};
+            positions.push_back(piece->gameObject().position() +
+                                (cell - piece->elements().front()->position()) + jitter);
+        }
+    size_t i = 0;
+    long legal = 0, lines = 0;
+    for (auto _ : state) {
+        piece->gameObject().SetPosition(positions[i++ % positions.size()]);
+        game.game().CalculateBreakingElements(piece);
+        legal += game.game().canPlaceBlock();
+        lines += game.game().brokenLines();
+    }
+    state.counters["legal/iter"] = benchmark::Counter(double(legal), benchmark::Counter::kAvgIterations);
+    state.counters["lines/iter"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DropEvaluation)->DenseRange(0, 2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The first cell (column outer, row inner) where the piece's squares all land on empty cells.
 bool FirstPlace(const GameManager& game, const Block& piece, int& col, int& row) {

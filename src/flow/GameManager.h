@@ -104,6 +104,9 @@ public:
     // The board and score as they will stand once the running placement has cleared its lines.
     bool IsPendingClear(const GridElement* element) const override;
     int pendingBonus() const override { return m_PendingBonus; }
+    // The last drop evaluation: whether the drop is legal and how many lines it completes.
+    bool canPlaceBlock() const { return m_CanPlaceBlock; }
+    int brokenLines() const { return m_BrokenLines; }
     bool isPlacingBlock() const { return m_PlacingBlock; }
 
 protected:

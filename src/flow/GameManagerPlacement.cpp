@@ -66,29 +66,31 @@ void GameManager::HandleMovingBlock(Block* block, Vector3 worldPosition) {
 }
 
 void GameManager::CalculateBreakingElements(Block* block) {
-    m_Board->UnhighlightAllElements();
     m_CheckingElements.clear();
     m_WillBreakElements.clear();
     m_WillBreakElementsContainOnPlacedBlock.clear();
     m_CanPlaceBlock = false;
 
+    // Finding the cell under a square is most of a hover's cost: the first square off the board,
+    // over a filled cell or over another square's cell already makes the drop illegal.
     const auto& squares = block->elements();
     for (GameObject* square : squares) {
         GridElement* cell = m_Board->GetElementByWorldPosition(square->position());
-        if (cell && !Contains(m_CheckingElements, cell) && !cell->isFilled())
-            m_CheckingElements.push_back(cell);
+        if (!cell || cell->isFilled() || Contains(m_CheckingElements, cell)) break;
+        m_CheckingElements.push_back(cell);
     }
-    if (m_CheckingElements.size() != squares.size()) return;
-    HighlightCheckingElements(block->typeData());
+    if (m_CheckingElements.size() != squares.size()) {
+        m_Board->UnhighlightAllElements();
+        return;
+    }
 
     const auto& breaking = m_Board->HandleBreakingElements(m_CheckingElements, m_BrokenLines);
     m_WillBreakElements.assign(breaking.begin(), breaking.end());
-    for (GridElement* cell : m_WillBreakElements) cell->Highlight(block->typeData());
-    for (GameObject* square : squares) {
-        GridElement* cell = m_Board->GetElementByWorldPosition(square->position());
-        if (cell && Contains(m_WillBreakElements, cell))
-            m_WillBreakElementsContainOnPlacedBlock.push_back(cell);
-    }
+    // The last hover's preview changes only where this one differs.
+    m_Board->HighlightDropPreview(m_CheckingElements, m_WillBreakElements, block->typeData());
+    // A legal drop has one checking cell per square, in square order: the cell under each square.
+    for (GridElement* cell : m_CheckingElements)
+        if (Contains(m_WillBreakElements, cell)) m_WillBreakElementsContainOnPlacedBlock.push_back(cell);
     m_CanPlaceBlock = true;
 }
 
