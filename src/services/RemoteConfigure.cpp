@@ -51,8 +51,16 @@ void RemoteConfigure::FetchBlockSpawningData() {
 void RemoteConfigure::FetchCanFitBlockIdArray() {
     canFitBlockIdArray.clear();
     // An empty stored text is a choice (no shape may be used for fitting), unlike an absent key.
-    const std::string text = PrefsUtils::GetString(Consts::PREFS_BLOCK_FOR_FIT_STRING);
+    std::string text = PrefsUtils::GetString(Consts::PREFS_BLOCK_FOR_FIT_STRING);
     if (text.empty()) return;
+    if (CountListParts(text) > MAX_SPAWN_TEXT_PARTS) {
+        Logger::LogError(std::string("Remote: the text stored under ") +
+                         Consts::PREFS_BLOCK_FOR_FIT_STRING.key + " has more than " +
+                         std::to_string(MAX_SPAWN_TEXT_PARTS) + " parts; using the default");
+        text = Consts::PREFS_BLOCK_FOR_FIT_STRING.def;
+        PrefsUtils::SetString(Consts::PREFS_BLOCK_FOR_FIT_STRING, text);
+        PrefsUtils::Save();
+    }
     canFitBlockIdArray = ParseIdList(text);
 }
 

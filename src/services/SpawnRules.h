@@ -1,6 +1,7 @@
 // The remotely tuned spawn data: groups of shape ids, the roadmap of per-turn rules that say
 // which groups each tray slot deals from, and the readers that turn the stored texts into them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +10,12 @@
 #include <vector>
 
 namespace Tolm {
+
+// Caps on the spawn texts, which come from outside: a text beyond them is not used at all.
+// Parts of a text: the entries of the groups or roadmap document, the comma parts of a list.
+inline constexpr size_t MAX_SPAWN_TEXT_PARTS = 64;
+// The ids one slot of a rule deals from, repeats removed (one group's own repeats are kept).
+inline constexpr size_t MAX_SLOT_IDS = 64;
 
 struct BlockGroup {
     int32_t id = 0;
@@ -48,6 +55,8 @@ struct SpawnRoadmap {
 // A decimal integer inside a text: blanks around it and one leading sign are allowed; anything
 // else, or a value outside 32 bits, is not a number.
 std::optional<int32_t> ParseSpawnNumber(std::string_view part);
+// The number of parts of a text split at ','.
+size_t CountListParts(std::string_view text);
 // The parts of a text split at ',' that are numbers, in order; the other parts are skipped.
 std::vector<int32_t> ParseIdList(std::string_view text);
 // "7-2,12-1": pairs of shape id and limit. A part that is not exactly two numbers is skipped.
@@ -55,10 +64,12 @@ std::vector<SpawnCountLimitById> ParseSpawnLimits(std::string_view text);
 
 const BlockGroup* FindBlockGroupById(std::span<const BlockGroup> groups, int id);
 
-// nullopt when the text is not a JSON array (the caller then falls back to the built-in groups).
+// nullopt when the text is not a JSON array or goes beyond the caps (the caller then falls
+// back to the built-in groups).
 std::optional<std::vector<BlockGroup>> ParseBlockGroups(std::string_view text);
-// nullopt when the text is not a JSON object. Slot texts resolve through `groups`; a slot that
-// resolves to no id is logged and deals from the fallback ids.
+// nullopt when the text is not a JSON object with a "roadmap" list or goes beyond the caps.
+// Slot texts resolve through `groups`; a slot that resolves to no id is logged and deals from
+// the fallback ids.
 std::optional<SpawnRoadmap> ParseSpawnRoadmap(std::string_view text, std::span<const BlockGroup> groups);
 
 }  // namespace Tolm

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <string>
 
 #include "core/GridElement.h"
@@ -88,6 +89,24 @@ void BlockSpawner::ConfigureSpawnDatas() {
     }
     m_BlockSpawnDatas = std::move(records);
     m_FitFootprints = BuildFitFootprints(m_BlockSpawnDatas);
+    ReportRulesWithoutCatalogueShapes();
+}
+
+void BlockSpawner::ReportRulesWithoutCatalogueShapes() {
+    static constexpr const char* SLOT_NAMES[SLOT_COUNT] = {"Left", "Mid", "Right"};
+    for (const SpawnByTurnRule& rule : RemoteConfigure::Instance()->spawnRules) {
+        for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+            const std::vector<int32_t>& ids = rule.BlockIdsForSlot(slot);
+            if (ids.empty() || std::any_of(ids.begin(), ids.end(),
+                                           [this](int32_t id) { return GetSpawnDataById(id) != nullptr; }))
+                continue;
+            std::string list;
+            for (int32_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+            Logger::LogError("Spawner: the rule of turns " + std::to_string(rule.startTurn) + " to " +
+                             std::to_string(rule.endTurn) + " names no catalogue shape for its " +
+                             SLOT_NAMES[slot] + " slot (" + list + "); it deals from the whole catalogue");
+        }
+    }
 }
 
 BlockSpawnData* BlockSpawner::GetSpawnDataById(int id) {
@@ -124,13 +143,14 @@ void BlockSpawner::SpawnAllNewBlocks(std::span<GridElement* const> clearing) {
                 if (cell) after.Clear(cell->coordinate.x, cell->coordinate.y);
             m_BoardToFit = after;
         }
-    ++m_SpawnedCount;
+    NextTurn();
     UpdateCurrentSpawnRule();
     bool fitDue = false;
-    if (m_CurrentSpawnRule && m_CurrentSpawnRule->spawnCountForFit > 0) {
+    const SpawnByTurnRule* rule = currentSpawnRule();
+    if (rule && rule->spawnCountForFit > 0) {
         // 64-bit: a rule's start turn comes from outside and may be far from the counter.
-        const int64_t sinceStart = int64_t(m_SpawnedCount) - m_CurrentSpawnRule->startTurn;
-        fitDue = sinceStart % m_CurrentSpawnRule->spawnCountForFit == 0;
+        const int64_t sinceStart = int64_t(m_SpawnedCount) - rule->startTurn;
+        fitDue = sinceStart % rule->spawnCountForFit == 0;
     }
     const int fitSlot = engine().random().Range(0, SLOT_COUNT);
     for (int slot = 0; slot < SLOT_COUNT; ++slot)
@@ -150,8 +170,8 @@ Block* BlockSpawner::SpawnRandomBlock(int blockIndex, bool shouldSpawnFit) {
     }
 
     static const std::vector<int32_t> noIds;
-    const std::vector<int32_t>& ids =
-        m_CurrentSpawnRule ? m_CurrentSpawnRule->BlockIdsForSlot(blockIndex) : noIds;
+    const SpawnByTurnRule* rule = currentSpawnRule();
+    const std::vector<int32_t>& ids = rule ? rule->BlockIdsForSlot(blockIndex) : noIds;
     Random& random = engine().random();
     auto drawId = [&] {
         return ids.empty() ? random.Range(FALLBACK_FIRST_ID, FALLBACK_LAST_ID + 1)
@@ -279,6 +299,17 @@ Vector2 BlockSpawner::GetTutorialBlockWorldPosition() const {
     return position ? position->position().xy() : Vector2();
 }
 
+const SpawnByTurnRule* BlockSpawner::currentSpawnRule() const {
+    const std::vector<SpawnByTurnRule>& rules = RemoteConfigure::Instance()->spawnRules;
+    return m_CurrentSpawnRule && *m_CurrentSpawnRule < rules.size() ? &rules[*m_CurrentSpawnRule] : nullptr;
+}
+
+void BlockSpawner::NextTurn() {
+    // A loop rule may send the turn back to any int, and a saved turn may be any int: the
+    // counter stops at the largest one instead of overflowing.
+    if (m_SpawnedCount < std::numeric_limits<int32_t>::max()) ++m_SpawnedCount;
+}
+
 void BlockSpawner::UpdateCurrentSpawnRule() {
     const std::vector<SpawnByTurnRule>& rules = RemoteConfigure::Instance()->spawnRules;
     if (rules.empty()) return;
@@ -291,7 +322,7 @@ void BlockSpawner::UpdateCurrentSpawnRule() {
         return rule.startTurn <= m_SpawnedCount && m_SpawnedCount <= rule.endTurn;
     });
     if (found == rules.end()) return;
-    m_CurrentSpawnRule = *found;
+    m_CurrentSpawnRule = size_t(found - rules.begin());
     // This runs after every piece too, so pieces dealt in a rule's first turn do not count
     // towards its limits: counting starts with its second turn.
     const bool firstTurn = m_SpawnedCount == found->startTurn;
@@ -350,7 +381,7 @@ void BlockSpawner::CheckAndHighlightSuggestions() {
 }
 
 void BlockSpawner::DealFirstTray() {
-    ++m_SpawnedCount;
+    NextTurn();
     UpdateCurrentSpawnRule();
     for (int slot = 0; slot < SLOT_COUNT; ++slot) PutInSlot(slot, SpawnRandomBlock(slot, false));
 }

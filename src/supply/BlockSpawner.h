@@ -52,7 +52,8 @@ public:
     const std::array<GameObject*, SLOT_COUNT>& spawningPositions() const { return m_SpawningPositions; }
     const NewBlockSetting& newBlockSetting() const { return m_NewBlockSetting; }
     std::vector<BlockSpawnData>& blockSpawnDatas() { return m_BlockSpawnDatas; }
-    const std::optional<SpawnByTurnRule>& currentSpawnRule() const { return m_CurrentSpawnRule; }
+    // The rule in force, one of the remote configuration's; null until the first one applies.
+    const SpawnByTurnRule* currentSpawnRule() const;
 
     // Its first step runs at once (empty tray, turn 0, shape records), so the caller may deal
     // right away; the callback follows one frame later.
@@ -112,13 +113,17 @@ private:
     void PutInSlot(int index, Block* block);
     void LoadBlocks(const TrayDocument& document);
     void DealFirstTray();
+    void NextTurn();
+    // A slot whose ids name no catalogue shape deals from the whole catalogue: worth a log line.
+    void ReportRulesWithoutCatalogueShapes();
 
     GameObject* m_BlockContainer = nullptr;  // child of the spawner's object, lives as long as it
     std::array<GameObject*, SLOT_COUNT> m_SpawningPositions{};
     NewBlockSetting m_NewBlockSetting;
     std::array<Handle<Block>, SLOT_COUNT> m_Blocks{};
     std::vector<BlockSpawnData> m_BlockSpawnDatas;
-    std::optional<SpawnByTurnRule> m_CurrentSpawnRule;  // none until the first rule applies
+    // Its position in the roadmap: looked up, never copied, as it is asked for after every piece.
+    std::optional<size_t> m_CurrentSpawnRule;
     std::vector<GridElement*> m_SuggestedElements;
     int32_t m_SpawnedCount = 0;
     // The best-fit search's shapes as bit rows, built with the records and reused by every search.

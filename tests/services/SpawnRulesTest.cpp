@@ -151,6 +151,69 @@ TEST(SpawnRules, RoadmapReadsRulesInOrderWithMissingNumbersAsZero) {
         EXPECT_FALSE(ParseSpawnRoadmap(text, SHARED_GROUPS)) << text;
 }
 
+// "1,2,3,..." with `count` numbers from `first`, or the same number `count` times.
+std::string NumberList(int count, int first = 1, bool repeat = false) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(repeat ? first : first + i);
+    return text;
+}
+
+std::string GroupsText(int groups, int idsPerGroup) {
+    std::string text = "[";
+    for (int i = 1; i <= groups; ++i)
+        text += (i > 1 ? "," : "") + std::string(R"({"Id":)") + std::to_string(i) + R"(,"BlockIds":")" +
+                NumberList(idsPerGroup, i) + R"("})";
+    return text + "]";
+}
+
+std::string RoadmapText(int rules, const std::string& left, const std::string& limits = "7-2") {
+    std::string text = R"({"id":3,"roadmap":[)";
+    for (int i = 1; i <= rules; ++i)
+        text += (i > 1 ? "," : "") + std::string(R"({"Start":)") + std::to_string(i) + R"(,"End":)" +
+                std::to_string(i) + R"(,"Left":")" + left + R"(","Mid":"1","Right":"1","BlockNumber":")" +
+                limits + R"("})";
+    return text + "]}";
+}
+
+// Spawn texts come from the network: one beyond a cap is refused whole (the caller then uses
+// the built-in one); the caps themselves are fine.
+TEST(SpawnRules, TextsBeyondTheCapsAreRefusedWithALogLine) {
+    const int CAP = int(MAX_SPAWN_TEXT_PARTS);
+    // Groups 1 ... 64 of 64 ids each, group i holding i ... i + 63: two of them give 64 + 1 ids.
+    const auto groups = ParseBlockGroups(GroupsText(CAP, CAP));
+    ASSERT_TRUE(groups);
+    const struct {
+        const char* what;
+        std::string groups;  // empty: the roadmap against `groups`
+        std::string roadmap;
+        bool refused;
+    } cases[] = {
+        {"groups at the cap", GroupsText(CAP, CAP), "", false},
+        {"one group too many", GroupsText(CAP + 1, 1), "", true},
+        {"a group's list one part too long", GroupsText(1, CAP + 1), "", true},
+        {"rules at the cap, one group's ids each", "", RoadmapText(CAP, "1"), false},
+        {"one rule too many", "", RoadmapText(CAP + 1, "1"), true},
+        {"a slot naming one group 64 times", "", RoadmapText(1, NumberList(CAP, 5, true)), false},
+        {"a slot text one part too long", "", RoadmapText(1, NumberList(CAP + 1, 5, true)), true},
+        {"a slot of 64 distinct ids", "", RoadmapText(1, "1,1"), false},
+        {"a slot of 65 distinct ids", "", RoadmapText(1, "1,2"), true},
+        {"a limit text one part too long", "", RoadmapText(1, "1", NumberList(CAP + 1)), true},
+        {"a roadmap that is not a list", "", R"({"roadmap":"nope"})", true},
+        {"a roadmap document without rules", "", R"({"id":4})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Logger::ScopedCapture log;
+        const bool read = c.roadmap.empty() ? ParseBlockGroups(c.groups).has_value()
+                                            : ParseSpawnRoadmap(c.roadmap, *groups).has_value();
+        EXPECT_EQ(read, !c.refused);
+        EXPECT_EQ(log.Contains("Spawn data: "), c.refused) << testing::PrintToString(log.errors());
+    }
+    const auto repeated = ParseSpawnRoadmap(RoadmapText(1, NumberList(CAP, 5, true)), *groups);
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->rules[0].leftBlockIds.size(), MAX_SLOT_IDS) << "each id once";
+}
+
 // RemoteConfigure reads the stored texts, falling back to the built-in resources.
 class RemoteSpawnData : public Testing::EngineTest {
 protected:
@@ -170,6 +233,7 @@ TEST_F(RemoteSpawnData, FitListAbsentGivesTheDefaultButAnEmptyTextGivesNone) {
         {std::nullopt, {3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 19}},
         {"", {}},
         {"7, 8,x,99999999999", {7, 8}},
+        {NumberList(int(MAX_SPAWN_TEXT_PARTS) + 1), {3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 19}},
     };
     for (const auto& [stored, expected] : cases) {
         PrefsUtils::DeleteKey(Consts::PREFS_BLOCK_FOR_FIT_STRING);
@@ -178,6 +242,9 @@ TEST_F(RemoteSpawnData, FitListAbsentGivesTheDefaultButAnEmptyTextGivesNone) {
         Remote().FetchCanFitBlockIdArray();
         EXPECT_EQ(Remote().canFitBlockIdArray, expected) << stored.value_or("(absent)");
     }
+    EXPECT_EQ(PrefsUtils::GetString(Consts::PREFS_BLOCK_FOR_FIT_STRING),
+              Consts::PREFS_BLOCK_FOR_FIT_STRING.def)
+        << "the list beyond the cap was replaced";
 }
 
 TEST_F(RemoteSpawnData, StoredGroupsAndRoadmapAreUsedAsStored) {
@@ -204,6 +271,9 @@ TEST_F(RemoteSpawnData, EmptyBadOrReplacedTextsFallBackToTheBuiltInOnesAndStoreT
         {"an app update", STORED_GROUPS, STORED_ROADMAP, true},
         {"not JSON", "[{\"Id\": 1,", "{\"roadmap\": [", false},
         {"roots of the wrong kind", R"({"Id": 1, "BlockIds": "4"})", R"([{"Start": 1, "End": 9}])", false},
+        {"a roadmap list of the wrong kind", "", R"({"roadmap":"nope"})", false},
+        {"texts beyond the caps", GroupsText(int(MAX_SPAWN_TEXT_PARTS) + 1, 1),
+         RoadmapText(int(MAX_SPAWN_TEXT_PARTS) + 1, "1"), false},
     };
     const std::string builtInGroups = ReadAsset("block_group_data.json");
     const std::string builtInRoadmap = ReadAsset("roadmap_data.json");
@@ -211,7 +281,13 @@ TEST_F(RemoteSpawnData, EmptyBadOrReplacedTextsFallBackToTheBuiltInOnesAndStoreT
         PrefsUtils::SetString(Consts::PREFS_SPAWN_BLOCK_GROUPS, c.groups);
         PrefsUtils::SetString(Consts::PREFS_SPAWN_ROADMAP, c.roadmap);
         GlobalData::JUST_UPGRADE_VERSION = c.justUpgraded;
+        Logger::ScopedCapture log;
         Remote().FetchBlockSpawningData();
+        if (!c.roadmap.empty() && !c.justUpgraded) {
+            EXPECT_TRUE(
+                log.Contains("Remote: the text stored under prefs_spawn_roadmap is not a valid document"))
+                << c.what;
+        }
         EXPECT_EQ(Remote().blockGroups().size(), ParseBlockGroups(builtInGroups)->size()) << c.what;
         EXPECT_EQ(Remote().spawnRules.size(),
                   ParseSpawnRoadmap(builtInRoadmap, Remote().blockGroups())->rules.size())

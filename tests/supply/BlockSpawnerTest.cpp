@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -160,8 +161,14 @@ TEST_F(SpawnerTest, ShapeAtItsLimitIsDealtOnlyWhenAHundredTestedDrawsFail) {
 }
 
 TEST_F(SpawnerTest, UntestedDrawNamingNoShapeDealsFromTheWholeCatalogue) {
-    SetRules({Everywhere(1, 100, {99, -4})});
+    SetRules({Rule(1, 100, {99, -4}, {DOT, 99}, {99, -4})});
+    Logger::ScopedCapture log;
     Initialize();
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "Spawner: the rule of turns 1 to 100 names no catalogue shape for its Left "
+                                "slot (99,-4); it deals from the whole catalogue",
+                                "Spawner: the rule of turns 1 to 100 names no catalogue shape for its Right "
+                                "slot (99,-4); it deals from the whole catalogue"}));
     spawner->LoadSavedBlocks();
     for (int slot = 0; slot < 3; ++slot) {
         const Block* block = spawner->GetBlock(slot);
@@ -209,6 +216,34 @@ TEST_F(SpawnerTest, RoadmapLoopsBackToTheRepeatTurnWithCountersRestarting) {
     spawner->SpawnAllNewBlocks();
     EXPECT_EQ(spawner->spawnedCount(), 12);
     EXPECT_EQ(Record(SQUARE2).spawnedCountOnARow, 3);
+}
+
+// A loop rule or a saved tray may put the turn at the int limit; the next trays stay there.
+TEST_F(SpawnerTest, TurnCounterStopsAtTheIntLimit) {
+    constexpr int32_t LIMIT = std::numeric_limits<int32_t>::max();
+    const struct {
+        const char* what;
+        std::vector<SpawnByTurnRule> rules;
+        int32_t turn;  // the counter before the first tray
+    } cases[] = {
+        {"a loop back to the limit",
+         {Everywhere(1, 10, {DOT}), Rule(11, -1, {L4}, {L4}, {L4}, 0, {}, LIMIT)},
+         10},
+        {"a saved turn at the limit", {Everywhere(1, 100, {DOT})}, LIMIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetRules(c.rules);
+        Initialize();
+        spawner->SetSpawnedCount(c.turn);
+        for (int tray = 0; tray < 3; ++tray) {
+            EmptyTray();
+            spawner->SpawnAllNewBlocks();
+            EXPECT_EQ(spawner->spawnedCount(), LIMIT);
+            const Ids ids = TrayIds();
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), -1), 0);
+        }
+    }
 }
 
 TEST_F(SpawnerTest, TurnCoveredByNoRuleKeepsThePreviousRuleAndLimits) {
