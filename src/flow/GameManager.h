@@ -91,6 +91,7 @@ public:
     void SelectBlock(int index, Vector3 worldPosition) override;
     void MoveBlock(int index, Vector3 worldPosition) override;
     void HandleMovingBlock(Block* block, Vector3 worldPosition);
+    void HandleHeldBlockMoved(Block& block);
     void CalculateBreakingElements(Block* block);
     void HighlightCheckingElements(const GridElementTypeData& typeData);
     void UnhighlightCheckingElements();

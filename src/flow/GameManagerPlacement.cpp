@@ -43,6 +43,7 @@ void GameManager::SelectBlock(int index, Vector3 worldPosition) {
         SoundManager::Instance()->PlayChooseBlock();
         block->SetBlockMovingOffsetX(block->gameObject().position().x - worldPosition.x);
         block->HandleSelected(worldPosition);
+        block->SetOnHeldMoved([this](Block& held) { HandleHeldBlockMoved(held); });
         m_Spawner->HandleSeletedBlock();
     }
     // The list keeps its cells so that a failed drop can show them again.
@@ -55,14 +56,19 @@ void GameManager::MoveBlock(int index, Vector3 worldPosition) {
 }
 
 void GameManager::HandleMovingBlock(Block* block, Vector3 worldPosition) {
+    // The piece moves toward the new target after the updates; the preview follows it there.
     block->HandleMoving(worldPosition);
-    const auto& squares = block->elements();
+}
+
+void GameManager::HandleHeldBlockMoved(Block& block) {
+    // Every frame, finger resting or not: the preview shows what a release now would do.
+    if (!m_PlacingBlock) CalculateBreakingElements(&block);
+    const auto& squares = block.elements();
     for (size_t i = 0; i < squares.size(); ++i) {
         const GridElement* cell = m_Board->GetElementByWorldPosition(squares[i]->position());
         const bool onBreakingLine = cell && Contains(m_WillBreakElements, cell);
-        block->ScaleSingleChild(int(i), onBreakingLine ? HOVER_SCALE_ON_BREAKING_LINE : HOVER_SCALE);
+        block.ScaleSingleChild(int(i), onBreakingLine ? HOVER_SCALE_ON_BREAKING_LINE : HOVER_SCALE);
     }
-    if (!m_PlacingBlock) CalculateBreakingElements(block);
 }
 
 void GameManager::CalculateBreakingElements(Block* block) {
@@ -246,7 +252,11 @@ void GameManager::MoveBackBlock(int index) {
 
 void GameManager::MoveBackAllBlocks() {
     UnhighlightCheckingElements();
+    // The lines a returned piece would have cleared lose its colour too.
+    for (GridElement* cell : m_WillBreakElements) cell->Unhighlight();
     m_CheckingElements.clear();
+    m_WillBreakElements.clear();
+    m_CanPlaceBlock = false;
     m_BrokenLines = 0;
     for (int slot = 0; slot < BlockSpawner::SLOT_COUNT; ++slot) MoveBackBlock(slot);
 }

@@ -124,6 +124,11 @@ void Block::Reset() {
     // A piece taken back mid-glide must not call a routine that is gone.
     m_ShouldBePlaced = false;
     m_OnPlacedBlock = nullptr;
+    m_OnHeldMoved = nullptr;
+}
+
+bool Block::isHeld() const {
+    return m_ShouldMove && !m_HandReleased && !m_ShouldMoveBack && !m_ShouldSwap && !m_ShouldBePlaced;
 }
 
 void Block::HandleSelected(Vector3 p) {
@@ -212,6 +217,10 @@ void Block::LateUpdate() {
         speed = GlobalData::BLOCK_START_MOVING_SPEED;
     }
     self->SetPosition(Vector3::MoveTowards(position, m_TargetPosition, speed * Time::deltaTime()));
+    if (isHeld()) {
+        if (m_OnHeldMoved) m_OnHeldMoved(*this);
+        return;
+    }
     if (d2 > ARRIVAL_SQR_DISTANCE) return;
     if (m_ShouldMoveBack) {
         self->SetPosition(m_TargetPosition);
@@ -230,6 +239,8 @@ void Block::LateUpdate() {
 
 void Block::ScaleWithChildren(float pieceScale, float squareScale, float duration,
                               std::function<void()> onComplete) {
+    // Stopping the squares' tweens must not leave a grey-out or its undoing half done.
+    const float tintLeft = m_TintTween.IsActive() ? m_TintTween.Duration() - m_TintTween.Elapsed() : 0.0f;
     for (GameObject* square : m_ElementTransforms) {
         Tweens::Kill(square);
         Tweens::Scale(square, squareScale, duration);
@@ -238,15 +249,22 @@ void Block::ScaleWithChildren(float pieceScale, float squareScale, float duratio
     Tweens::Kill(self);
     auto tween = Tweens::Scale(self, pieceScale, duration);
     if (onComplete) tween.OnComplete(std::move(onComplete));
+    if (tintLeft > 0) TweenTint(tintLeft);
 }
 
 void Block::EnableForTouch(bool enabled) {
     m_CanMove = enabled;
-    const Color tint = enabled ? Color::White() : DISABLED_TINT;
+    TweenTint(ENABLE_TINT_TIME);
+}
+
+void Block::TweenTint(float duration) {
+    const Color tint = m_CanMove ? Color::White() : DISABLED_TINT;
+    m_TintTween = {};
     for (SpriteRenderer* renderer : m_ElementRenderers) {
-        Tweens::ToColor(
+        TweenHandle tween = Tweens::ToColor(
             &renderer->gameObject(), [renderer] { return renderer->color(); },
-            [renderer](Color c) { renderer->SetColor(c); }, tint, ENABLE_TINT_TIME);
+            [renderer](Color c) { renderer->SetColor(c); }, tint, duration);
+        if (!m_TintTween.IsActive()) m_TintTween = tween;
     }
 }
 
@@ -278,8 +296,8 @@ void Block::SetSquaresSortingOrder(int order) {
 }
 
 void Block::ReleaseReferences() {
-    ReleaseFields(m_OnPlacedBlock, m_Transform, m_ElementRenderers, m_ElementTransforms,
-                  m_RelativeGridCoordinates, m_TypeData, m_PlacementLoop);
+    ReleaseFields(m_OnPlacedBlock, m_OnHeldMoved, m_TintTween, m_Transform, m_ElementRenderers,
+                  m_ElementTransforms, m_RelativeGridCoordinates, m_TypeData, m_PlacementLoop);
 }
 
 ObjectTemplate MakeBlockTemplate(std::string name, std::vector<GridCoordinate> squares) {

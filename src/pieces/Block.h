@@ -11,6 +11,7 @@
 #include "engine/Math.h"
 #include "engine/Pool.h"
 #include "base/BaseBehaviour.h"
+#include "engine/Tween.h"
 
 namespace Tolm {
 
@@ -47,6 +48,11 @@ public:
     Vector3 originalPosition() const { return m_OriginalPosition; }
     Vector3 targetPosition() const { return m_TargetPosition; }
     bool isMoving() const { return m_ShouldMove; }
+    // Picked up and following the finger: not let go, not on its way back or onto the board.
+    bool isHeld() const;
+    // Called every frame while the piece is held, after it has moved toward the finger, so
+    // what is shown for it is worked out from where it really is.
+    void SetOnHeldMoved(std::function<void(Block&)> onHeldMoved) { m_OnHeldMoved = std::move(onHeldMoved); }
 
     void Configure(BlockAngle rotation);
     static Vector2 GetChildLocalPositionByAngle(BlockAngle from, BlockAngle to, Vector2 position);
@@ -81,8 +87,10 @@ protected:
 private:
     void SetSquaresSortingOrder(int order);
     bool IsOnTutorialMode() const;
+    void TweenTint(float duration);
 
     std::function<void()> m_OnPlacedBlock;
+    std::function<void(Block&)> m_OnHeldMoved;
     GameObject* m_Transform = nullptr;  // the piece's own object
     std::vector<SpriteRenderer*> m_ElementRenderers;
     std::vector<GameObject*> m_ElementTransforms;  // children of the piece, live as long as it does
@@ -105,6 +113,7 @@ private:
     MovingOffsetType m_MovingOffsetType = MovingOffsetType::DEFAULT;
     bool m_CanMove = true;
     Handle<const PlacementLoop> m_PlacementLoop;
+    TweenHandle m_TintTween;  // the first square's; all squares fade together
 };
 
 // The piece template of one shape: a piece object with a Block and one "Element" child per

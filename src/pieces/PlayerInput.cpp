@@ -62,22 +62,37 @@ void PlayerInput::Update() {
 void PlayerInput::HandleTouchLost() {
     if (m_CurrentTouchState == FingerTouchState::RELEASED) return;
     m_CurrentTouchState = FingerTouchState::RELEASED;
+    // Only a touch that picked a slot up has a drop to cancel.
+    const bool held = m_HasSelected;
+    ForgetTouch();
+    if (held && loop()) loop()->UnselectBlock(m_SelectedIndex, Vector3{}, true);
+}
+
+void PlayerInput::ForgetTouch() {
     m_DeltaSequence.Clear();
     m_HasSelected = false;
     EnableEventSystem(true);
-    if (m_SelectedIndex >= 0 && loop()) loop()->UnselectBlock(m_SelectedIndex, Vector3{}, true);
+}
+
+void PlayerInput::OnApplicationFocus(bool hasFocus) {
+    // The game sends a held piece back when it returns; the finger must be lifted and put
+    // down again to pick it up, so its later moves and release do not reach the piece.
+    if (hasFocus && m_HasSelected) ForgetTouch();
 }
 
 void PlayerInput::HandlePressed(Vector2 screenPoint) {
     const Vector2 world = ToWorld(screenPoint);
     const Collider2D* hit = engine().physics().OverlapPoint(world);
     if (!hit) return;
+    int slot = -1;
+    for (int i = 0; i < TRAY_SLOT_COUNT; ++i)
+        if (hit->gameObject().CompareTag(SELECTION_AREA_TAGS[i])) slot = i;
+    // Any other collider is not a slot: it must not pick up the piece of an earlier touch.
+    if (slot < 0) return;
+    m_SelectedIndex = slot;
     m_HasSelected = true;
     m_DeltaSequence.Clear();
     m_PreviousWorldPosition = world;
-    const GameObject& area = hit->gameObject();
-    for (int slot = 0; slot < TRAY_SLOT_COUNT; ++slot)
-        if (area.CompareTag(SELECTION_AREA_TAGS[slot])) m_SelectedIndex = slot;
     if (loop()) loop()->SelectBlock(m_SelectedIndex, Vector3(world));
     EnableEventSystem(false);
 }

@@ -41,12 +41,14 @@ public:
 
 protected:
     void Update() override;
+    void OnApplicationFocus(bool hasFocus) override;
     void ReleaseReferences() override;
 
 private:
     Vector2 ToWorld(Vector2 screenPoint) const;
     void HandleTouchLost();
     PlacementLoop* loop() const { return m_PlacementLoop.get(); }
+    void ForgetTouch();
 
     Camera* m_MainCamera = nullptr;
     EventSystem* m_EventSystem = nullptr;

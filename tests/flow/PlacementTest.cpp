@@ -4,12 +4,14 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "core/Board.h"
 #include "core/GridElement.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
+#include "engine/Render.h"
 #include "engine/Tween.h"
 #include "flow/GameManager.h"
 #include "pieces/Block.h"
@@ -266,6 +268,127 @@ TEST_F(PlacementTest, ALostGameEntersLoseOnlyAfterItsLinesHaveBroken) {
     EXPECT_GE(loseAt, brokenAt) << "Lose came before the column had finished breaking";
     EXPECT_FALSE(Game().input()->canTouch());
     EXPECT_EQ(scoreAtLose, 1 + 10);
+}
+
+// The finger comes to rest over one place and then moves a little more before it lifts; the
+// ghost and the line colouring seen while it rests must be exactly what the release does.
+TEST_F(PlacementTest, ThePreviewWhileTheFingerRestsIsWhatTheReleaseDoes) {
+    const std::vector<std::string> board = {
+        "..........", "..........", "..........",
+        "XXXX.XXXXX",  // row 6: one short at (4, 6)
+        "..........",
+        "XXXX.XXXXX",  // row 4: one short at (4, 4)
+        "..........", "..........", "..........", "..........",
+    };
+    const struct {
+        const char* what;
+        Cell restsOn;   // where the upper square rests first
+        float cellsUp;  // then the finger moves this far up
+    } cases[] = {
+        {"up over the boundary: rows 5-6 clear row 6", {4, 4}, 0.6f},
+        {"down over the boundary: rows 3-4 clear row 4", {4, 5}, -0.6f},
+        {"a nudge within the cell", {4, 5}, 0.3f},
+        {"up off the top of the board", {4, 9}, 1.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetBoard(board);
+        SetTray({LINE2_DOWN, DOT, DOT});
+        const int scoreBefore = Score();
+        const Vector2 rest = Drag(0, c.restsOn.first, c.restsOn.second);
+        const Vector2 nudged{rest.x, rest.y - c.cellsUp * PixelsPerUnit()};
+        Move(nudged);
+        Seconds(0.3);
+        std::set<Cell> ghost, lines;
+        for (int x = 0; x < GRID_SIZE; ++x)
+            for (int y = 0; y < GRID_SIZE; ++y) {
+                const GridElementState state = TheBoard().GetElement(x, y)->state();
+                if (state == GridElementState::EMPTY_HIGHLIGHT) ghost.insert({x, y});
+                if (state == GridElementState::FILLED_HIGHLIGHT) lines.insert({x, y});
+            }
+
+        breakStarts.clear();
+        Up(nudged);
+        std::set<Cell> placed;
+        for (int x = 0; x < GRID_SIZE; ++x)
+            for (int y = 0; y < GRID_SIZE; ++y)
+                if (TheBoard().GetElement(x, y)->isFilled() &&
+                    board[size_t(GRID_SIZE - 1 - y)][size_t(x)] == '.')
+                    placed.insert({x, y});
+        WatchFrames(2 * FRAMES_PER_SECOND);
+        std::set<Cell> broken;
+        for (const auto& [cell, starts] : breakStarts)
+            if (!ghost.count(cell)) broken.insert(cell);
+
+        EXPECT_EQ(placed, ghost) << "the ghost shows the cells the piece lands on";
+        EXPECT_EQ(broken, lines) << "the coloured cells are those that break";
+        const int lineCount = lines.empty() ? 0 : 1;
+        EXPECT_EQ(Score() - scoreBefore,
+                  ghost.empty() ? 0 : 2 + ScoreController::GetScoreByBrokenRowColCount(lineCount));
+        EXPECT_EQ(ghost.empty(), RestsInItsSlot(0)) << "a drop with no ghost goes back";
+        EXPECT_FALSE(AnyCellHighlighted());
+    }
+}
+
+// Greying out and back fades the squares' tint; moving the piece stops its scale tweens, and
+// must not leave the tint half way.
+TEST_F(PlacementTest, APiecesTintEndsAtWhatItsAvailabilitySays) {
+    const Color grey{0.6f, 0.6f, 0.6f, 1};
+    auto tintOf = [this](int slot) { return SlotPiece(slot)->elementRenderers().front()->color(); };
+
+    // The dot takes the long piece's only room without clearing anything: the piece is greyed
+    // out, the game is lost at once, and the losing routine sends every piece back.
+    std::vector<std::string> roomForFive = LOSING_BOARD;
+    roomForFive[0] = "X.X.X.....";
+    SetBoard(roomForFive);
+    SetTray({DOT, std::nullopt, LINE5_ACROSS});
+    Seconds(1);
+    ASSERT_TRUE(SlotPiece(2)->canMove());
+    ASSERT_TRUE(Drop(0, 7, 9));
+    ASSERT_TRUE(Until(GameState::Lose, 5));
+    Seconds(1);
+    EXPECT_FALSE(SlotPiece(2)->canMove());
+    EXPECT_EQ(tintOf(2), grey) << "a piece that fits nowhere is grey, not " << tintOf(2).r;
+
+    // The dot completes row 0, which makes room for the long piece; it is picked up at once.
+    Restart();
+    std::vector<std::string> crowded = LOSING_BOARD;
+    crowded[9] = "XXXXXXXXX.";
+    SetBoard(crowded);
+    SetTray({DOT, std::nullopt, LINE5_ACROSS});
+    Seconds(1);
+    ASSERT_FALSE(SlotPiece(2)->canMove());
+    ASSERT_TRUE(Drop(0, 9, 0));
+    for (int i = 0; i < 3 * FRAMES_PER_SECOND && !SlotPiece(2)->canMove(); ++i) Frames(1);
+    ASSERT_TRUE(SlotPiece(2)->canMove()) << "the clear made room";
+    Up(Drag(2, 0, 9));  // over filled cells: it goes back
+    Seconds(1);
+    EXPECT_TRUE(SlotPiece(2)->canMove());
+    EXPECT_EQ(tintOf(2), Color::White()) << "a piece that can move is in full colour, not " << tintOf(2).r;
+}
+
+// Focus comes back while a piece is held over a place that clears a row: the piece goes
+// back, nothing stays coloured, and the finger that is still down no longer drags it.
+TEST_F(PlacementTest, FocusBackMidDragSendsThePieceBackAndClearsThePreview) {
+    SetBoard({
+        "..........", "..........", "..........", "..........", "..........", "..........", "..........",
+        "..........", "..........",
+        "XXXXXXXXX.",  // row 0: one short
+    });
+    SetTray({DOT, DOT, DOT});
+    const Vector2 finger = Drag(0, 9, 0);
+    ASSERT_EQ(TheBoard().GetElement(0, 0)->state(), GridElementState::FILLED_HIGHLIGHT);
+    Focus(false);
+    Focus(true);
+    Seconds(0.5);
+    EXPECT_FALSE(AnyCellHighlighted());
+    EXPECT_TRUE(RestsInItsSlot(0));
+    Move({finger.x + 2, finger.y});
+    Up({finger.x + 2, finger.y});
+    Seconds(1);
+    EXPECT_TRUE(RestsInItsSlot(0));
+    EXPECT_FALSE(TheBoard().GetElement(9, 0)->isFilled());
+    EXPECT_FALSE(AnyCellHighlighted());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/Board.h"
 #include "core/GridElement.h"
 #include "engine/Engine.h"
+#include "engine/Physics.h"
 #include "engine/Render.h"
 #include "flow/GameManager.h"
 #include "pieces/Block.h"
@@ -150,6 +151,17 @@ bool GameTest::Tap(const std::string& name) {
 
 Vector2 GameTest::CellOnScreen(int col, int row) const {
     return m_Game->driver().ToScript(TheBoard().GetElement(col, row)->gameObject().position());
+}
+
+Vector2 GameTest::SlotOnScreen(int slot) const {
+    static constexpr const char* AREA_TAGS[] = {"Selection Area 1", "Selection Area 2", "Selection Area 3"};
+    for (const Component* component : m_Engine->components()) {
+        if (component->destroyed() || !component->gameObject().activeInHierarchy()) continue;
+        if (dynamic_cast<const Collider2D*>(component) && component->gameObject().CompareTag(AREA_TAGS[slot]))
+            return m_Driver->ToScript(component->gameObject().position());
+    }
+    ADD_FAILURE() << "slot " << slot << " has no selection area";
+    return {};
 }
 
 float GameTest::PixelsPerUnit() const {

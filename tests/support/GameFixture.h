@@ -85,6 +85,8 @@ protected:
     // Presses the UI control on the scene object of that name, as the script's tap.
     bool Tap(const std::string& name);
     Vector2 CellOnScreen(int col, int row) const;
+    // The centre of the slot's selection area, where a finger picks its piece up.
+    Vector2 SlotOnScreen(int slot) const;
     float PixelsPerUnit() const;
 
     // The state JSON of the headless driver.
