@@ -1,6 +1,7 @@
 #include "flow/GameManager.h"
 
 #include "core/Board.h"
+#include "core/GridElement.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
 #include "engine/Json.h"
@@ -186,7 +187,6 @@ Task GameManager::DoStartUp() {
     if (AnalyticsClient* analytics = engine().services().analytics)
         analytics->SetUserProperty("pr_spawn_roadmap", std::to_string(remote->spawnRuleId));
     m_Spawner->Initialize();
-    if (m_Input) m_Input->Configure();
 
     const int diamond = PrefsUtils::GetInt(Consts::PREFS_DIAMOND_BLOCK_TYPE);
     m_GridElementSettingVer = diamond == 0   ? GridElementSettingVer::VER_1
@@ -208,6 +208,8 @@ Task GameManager::DoStartUp() {
         m_Display->HideLoading();
         m_Display->HideTransition(TRANSITION_TIME);
     }
+    // Not before: a piece dragged under the loading screen would be placed unseen.
+    if (m_Input) m_Input->Configure();
     m_Spawner->ShowBlocks();
 
     bool available = true;
@@ -302,10 +304,10 @@ void GameManager::StopGameRoutines() {
     m_PlacingPiece = nullptr;
     m_PendingClearElements.clear();
     m_PendingBonus = 0;
-    if (m_Display) {
-        m_Display->HideWaiting();
-        m_Display->HideGameOver();
-    }
+    // The previous game's last-piece hint must not come back on the new board.
+    for (GridElement* cell : m_SuggestedElements) cell->UnhighlightSuggestion();
+    m_SuggestedElements.clear();
+    if (m_Display) m_Display->HideWaiting();
 }
 
 Task GameManager::DoReplay(PreloadGameType type) {
@@ -333,6 +335,8 @@ Task GameManager::DoReplay(PreloadGameType type) {
     m_Spawner->LoadSavedBlocks();
     m_Spawner->ShowBlocks();
     co_await DoTransition(TRANSITION_TIME);
+    // Under the cover: a game over asked to be replaced stays up until the screen is black.
+    if (m_Display) m_Display->HideGameOver();
     m_Board->ClearElements();
     if (type != PreloadGameType::NONE) PreloadGameByMasterType(type);
 

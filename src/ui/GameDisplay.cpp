@@ -129,6 +129,11 @@ void GameDisplay::ShowFloatingScore(int score, Vector3 worldPosition, GridElemen
 
 void GameDisplay::HandleLose() {
     m_References.pausePopup->Hide();
+    // A menu opened from the pause popup during the last placement closes with it.
+    if (GUIMenu* menu = m_References.menu) {
+        menu->Hide();
+        menu->HandleLose();
+    }
 }
 
 void GameDisplay::SetTouch(bool canTouch) {

@@ -11,8 +11,10 @@
 #include "core/GridElement.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
+#include "engine/Tween.h"
 #include "engine/Object.h"
 #include "engine/Render.h"
+#include "engine/Ui.h"
 #include "flow/GameManager.h"
 #include "pieces/Block.h"
 #include "pieces/PlayerInput.h"
@@ -204,6 +206,54 @@ TEST_F(NewGameTest, ANewGameStopsTheOldGamesRoutines) {
         Seconds(5);
         ExpectAFreshGame(c.preset);
     }
+}
+
+// "Play again" fades the screen to black first: until it is covered, the game-over screen
+// stays as it was.
+TEST_F(NewGameTest, TheGameOverScreenStaysUntilTheFadeCoversIt) {
+    LoseAGame();
+    for (int i = 0; i < 10 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
+    ASSERT_TRUE(GameOverShown());
+    const Image* cover = Game().display()->references().transitionImage;
+    auto coverAlpha = [cover] { return cover->enabled() ? cover->alpha() : 0.0f; };
+    float alphaWhileShown = coverAlpha();
+    ASSERT_TRUE(Tap("GameOverReplayButton"));
+    for (int i = 0; i < FRAMES_PER_SECOND && GameOverShown(); ++i) {
+        alphaWhileShown = coverAlpha();
+        Frames(1);
+    }
+    ASSERT_FALSE(GameOverShown());
+    EXPECT_EQ(alphaWhileShown, 1.0f) << "the game-over screen went before the fade covered the screen";
+    ASSERT_TRUE(Until(GameState::Playing, 5));
+    EXPECT_FALSE(GameOverShown());
+}
+
+// One piece left with a single place shows that place as a hint; a new game is another board,
+// and a refused drop there must not bring the old hint back.
+TEST_F(NewGameTest, ANewGameForgetsTheLastPieceHint) {
+    std::vector<std::string> full(GRID_SIZE, "XXXXXXXXXX");
+    full[4][4] = '.';
+    full[5][4] = '.';
+    SetBoard(full);
+    SetTray({std::nullopt, std::nullopt, Piece{3, BlockAngle::ANGLE_90, GridElementType::Yellow}});
+    auto hinted = [this] {
+        int count = 0;
+        for (int x = 0; x < GRID_SIZE; ++x)
+            for (int y = 0; y < GRID_SIZE; ++y)
+                count += E().tweens().IsTweening(TheBoard().GetElement(x, y)->lastHighlightAnimationId());
+        return count;
+    };
+    ASSERT_EQ(hinted(), 2) << "the only place of the last piece blinks";
+
+    Game().Replay(PreloadGameType::NONE);
+    ASSERT_TRUE(Until(GameState::Playing, 5));
+    Seconds(1);
+    EXPECT_EQ(hinted(), 0);
+    const Vector2 slot = SlotOnScreen(0);
+    Down(slot);
+    Up(slot);  // refused: the piece never left the tray
+    Seconds(0.5);
+    EXPECT_EQ(hinted(), 0) << "the old game's hint came back";
 }
 
 }  // namespace

@@ -404,6 +404,26 @@ TEST_F(PausePopupTest, MenuOpensFromThePopupStartsABoardAndClosesBackToThePopup)
     EXPECT_TRUE(CanTouch());
 }
 
+// The menu is opened while the placement that ends the game still clears its column.
+TEST_F(PausePopupTest, AMenuOpenedDuringTheLastPlacementClosesWhenTheGameIsLost) {
+    constexpr Testing::Piece DOT{1, BlockAngle::ANGLE_0, GridElementType::Red};
+    constexpr Testing::Piece LINE5_ACROSS{10, BlockAngle::ANGLE_0, GridElementType::Cyan};
+    SetBoard({"X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X",
+              "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X"});
+    SetTray({DOT, std::nullopt, LINE5_ACROSS});
+    ASSERT_TRUE(Drop(0, 0, 0));
+    ASSERT_TRUE(Tap("PauseButton"));
+    ASSERT_TRUE(Tap("PauseMenuButton"));
+    ASSERT_EQ(Menu().state(), GUIMenu::State::SHOWED);
+    ASSERT_EQ(Game().state(), GameState::Playing) << "the placement is still under way";
+    ASSERT_TRUE(Until(GameState::Lose, 5));
+    for (int i = 0; i < 10 * FRAMES_PER_SECOND && !Display().isGameOverShown(); ++i) Frames(1);
+    ASSERT_TRUE(Display().isGameOverShown());
+    EXPECT_NE(Menu().state(), GUIMenu::State::SHOWED);
+    EXPECT_FALSE(Menu().gameObject().activeSelf()) << "the menu would cover the game-over screen";
+    EXPECT_FALSE(Popup().isShown());
+}
+
 TEST_F(PausePopupTest, MenuStateAfterALoss) {
     GUIMenu& menu = Menu();
     menu.HandleLose();
