@@ -178,7 +178,9 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOpt
                    "Window pixels per logical pixel (default: fit the display)")
         ->type_name("F")
         ->check(CLI::Range(0.0f, 8.0f));
-    app.add_option("--safe-area", safeArea, "Safe area in pixels, origin bottom left")->type_name("X,Y,W,H");
+    app.add_option("--safe-area", safeArea,
+                   "Safe area in logical pixels of the 720-wide screen, origin bottom left")
+        ->type_name("X,Y,W,H");
     app.add_option("--remote-config", out.remoteConfigUrl,
                    "Remote configuration document (file:// or http(s)://)")
         ->type_name("URL");
@@ -190,7 +192,7 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOpt
     app.add_option("--script", out.scriptPath, "Script of touches and commands, - for standard input")
         ->type_name("FILE|-")
         ->needs(headless);
-    app.add_option("--dump", out.dumpPath, "Write the state JSON after the script")
+    app.add_option("--dump", out.dumpPath, "Write the state JSON after the script, - for standard output")
         ->type_name("FILE")
         ->needs(headless);
     app.add_option("--screenshot", out.screenshotPath, "Write a PNG of the last frame after the script")
@@ -219,7 +221,7 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOpt
     if (!safeArea.empty()) {
         auto rect = ParseSafeArea(safeArea, out.screenHeight);
         if (!rect)
-            return UsageError("--safe-area: expected X,Y,W,H inside the 720x" +
+            return UsageError("--safe-area: expected X,Y,W,H in logical pixels inside the 720x" +
                               std::to_string(out.screenHeight) + " screen, got '" + safeArea + "'");
         out.safeArea = *rect;
     }

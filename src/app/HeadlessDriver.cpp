@@ -222,6 +222,13 @@ bool HeadlessDriver::DropPiece(int slot, int col, int row, std::string& error) {
 }
 
 bool HeadlessDriver::WriteDump(const std::string& path, std::string& error) const {
+    // "-" is standard output, as "--script -" reads standard input.
+    if (path == "-") {
+        std::cout << StateDumpText(m_Engine) << std::flush;
+        if (std::cout) return true;
+        error = "cannot write the state dump to standard output";
+        return false;
+    }
     if (!WriteFileAtomically(path, StateDumpText(m_Engine), error)) {
         error = "cannot write the state dump: " + error;
         return false;

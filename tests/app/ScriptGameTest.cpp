@@ -88,6 +88,22 @@ TEST_F(ScriptGame, StateDumpHasEveryFieldInOrder) {
     EXPECT_EQ(pieceKeys, (std::vector<std::string>{"numberId", "blockAngle", "type", "canMove", "relative"}));
 }
 
+// "-" for a dump is standard output, as it is standard input for the script.
+TEST_F(ScriptGame, DumpsToADashGoToStandardOutput) {
+    WriteFile(Path("script.txt"), "until Playing\ndump -\nframes 1\n");
+    const ProcessResult run = RunTolm({"--headless", "--data-dir", Path("data"), "--assets",
+                                       SourcePath("assets"), "--script", Path("script.txt"), "--dump", "-"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto newline = run.out.find('\n');
+    ASSERT_NE(newline, std::string::npos) << run.out;
+    const Json during = Json::parse(run.out.substr(0, newline), nullptr, false);
+    const Json after = Json::parse(run.out.substr(newline + 1), nullptr, false);
+    ASSERT_FALSE(during.is_discarded()) << run.out;
+    ASSERT_FALSE(after.is_discarded()) << run.out;
+    EXPECT_EQ(during["state"], "Playing");
+    EXPECT_EQ(after["frame"].get<int>(), during["frame"].get<int>() + 1);
+}
+
 TEST_F(ScriptGame, UntilAStateThatNeverComesExitsThreeNamingTheLine) {
     const ProcessResult run = Run("until Playing\nuntil Lose 2\nframes 1\n", "data");
     EXPECT_EQ(run.exitCode, 3);

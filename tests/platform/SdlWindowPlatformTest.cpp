@@ -222,6 +222,30 @@ TEST_F(WindowLoop, SoftwareRendererFramesAreCompositedAndEachChangeIsShown) {
     EXPECT_GE(m_Platform->renderedFrames(), 3);
 }
 
+TEST(DefaultWindowScale, TheWindowFitsTheDisplayInBothDimensions) {
+    const struct {
+        int logicalHeight, displayWidth, displayHeight;
+        float scale;
+    } cases[] = {
+        {960, 1080, 1920, 1.35f},       // 3:4 on a portrait display: the width decides
+        {1280, 1920, 1080, 0.759375f},  // 9:16 on a landscape display: the height decides
+        {1280, 1080, 1920, 1.35f},      // both fit exactly
+        {2160, 1440, 2560, 1.0666667f}, {1280, 0, 0, 1.0f},  // display unknown: one pixel per logical pixel
+        {1280, 0, 1080, 0.759375f},                          // only the height known
+    };
+    for (const auto& c : cases) {
+        const float scale = DefaultWindowScale(720, c.logicalHeight, c.displayWidth, c.displayHeight);
+        EXPECT_NEAR(scale, c.scale, 1e-5f)
+            << c.logicalHeight << " on " << c.displayWidth << "x" << c.displayHeight;
+        if (c.displayWidth > 0) {
+            EXPECT_LE(720 * scale, float(c.displayWidth));
+        }
+        if (c.displayHeight > 0) {
+            EXPECT_LE(float(c.logicalHeight) * scale, float(c.displayHeight));
+        }
+    }
+}
+
 TEST(CpuCompositing, ChosenForSoftwareRasterisersOnly) {
     struct Case {
         const char* name;

@@ -48,6 +48,17 @@ bool PrefersCpuCompositing(const SDL_RendererInfo& info, const char* glRenderer)
     return false;
 }
 
+float DefaultWindowScale(int logicalWidth, int logicalHeight, int displayWidth, int displayHeight) {
+    constexpr float SHARE_OF_DISPLAY = 0.9f;
+    float scale = 0;
+    if (displayHeight > 0 && logicalHeight > 0) scale = float(displayHeight) / float(logicalHeight);
+    if (displayWidth > 0 && logicalWidth > 0) {
+        const float byWidth = float(displayWidth) / float(logicalWidth);
+        scale = scale > 0 ? std::min(scale, byWidth) : byWidth;
+    }
+    return scale > 0 ? SHARE_OF_DISPLAY * scale : 1.0f;
+}
+
 SdlWindowPlatform::SdlWindowPlatform(WindowOptions options, PlatformServices& services)
     : m_Options(std::move(options)),
       m_Services(services),
@@ -107,11 +118,16 @@ bool SdlWindowPlatform::Open(std::string& error) {
     float scale = m_Options.windowScale;
     if (scale <= 0) {
         SDL_Rect usable{0, 0, 0, 0};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) {
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
             SDL_DisplayMode mode;
-            usable.h = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : m_Options.logicalHeight;
+            if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+                usable.w = mode.w;
+                usable.h = mode.h;
+            } else {
+                usable = {0, 0, 0, 0};
+            }
         }
-        scale = 0.9f * float(usable.h) / float(m_Options.logicalHeight);
+        scale = DefaultWindowScale(m_Options.logicalWidth, m_Options.logicalHeight, usable.w, usable.h);
     }
     const int width = std::max(1, int(std::lround(float(m_Options.logicalWidth) * scale)));
     const int height = std::max(1, int(std::lround(float(m_Options.logicalHeight) * scale)));

@@ -22,7 +22,7 @@ class SdlRenderer;
 struct WindowOptions {
     int logicalWidth = 720;
     int logicalHeight = 1280;  // from the aspect ratio, computed by the app
-    float windowScale = 0;     // 0: fit ~90% of the display height
+    float windowScale = 0;     // 0: fit ~90% of the display
     std::string fontPath = DEFAULT_FONT;
     std::string boldFontPath = DEFAULT_BOLD_FONT;
 };
@@ -30,6 +30,10 @@ struct WindowOptions {
 // Whether frames are better composited in memory and shown as one texture than drawn item by item:
 // so with a software renderer, or OpenGL rasterised on the CPU (glRenderer may be null).
 bool PrefersCpuCompositing(const SDL_RendererInfo& info, const char* glRenderer);
+
+// Window pixels per logical pixel when none is asked for: about 90 % of the display, so that
+// both the width and the height fit (a display size of 0 is unknown and not a limit).
+float DefaultWindowScale(int logicalWidth, int logicalHeight, int displayWidth, int displayHeight);
 
 class SdlWindowPlatform final : public Platform {
 public:
