@@ -155,10 +155,10 @@ Vector2 GameTest::CellOnScreen(int col, int row) const {
 
 Vector2 GameTest::SlotOnScreen(int slot) const {
     static constexpr const char* AREA_TAGS[] = {"Selection Area 1", "Selection Area 2", "Selection Area 3"};
-    for (const Component* component : m_Engine->components()) {
+    for (const Component* component : m_Game->engine().components()) {
         if (component->destroyed() || !component->gameObject().activeInHierarchy()) continue;
         if (dynamic_cast<const Collider2D*>(component) && component->gameObject().CompareTag(AREA_TAGS[slot]))
-            return m_Driver->ToScript(component->gameObject().position());
+            return m_Game->driver().ToScript(component->gameObject().position());
     }
     ADD_FAILURE() << "slot " << slot << " has no selection area";
     return {};
