@@ -1,12 +1,10 @@
 #include "app/StateDump.h"
 
-#include "content/GamePlayScene.h"
 #include "core/Board.h"
 #include "core/GridElement.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
 #include "engine/Json.h"
-#include "engine/Render.h"
 #include "flow/GameManager.h"
 #include "pieces/Block.h"
 #include "supply/BlockSpawner.h"
@@ -50,20 +48,14 @@ Json TrayEntries(const BlockSpawner* spawner) {
     return tray;
 }
 
-// The empty cells drawing the suggestion mark, whichever list put it there (the last piece's only
-// place, the spawner's best fit, a tutorial target), in board order.
-Json SuggestedEntries(const Engine& engine, const Board* board) {
+// The empty cells drawing the suggestion mark, in board order; the board keeps them.
+Json SuggestedEntries(const Board* board) {
     Json suggested = Json::array();
-    const auto* library = engine.FindObjectOfType<GameArtLibrary>(true);
-    if (!board || !board->isInitialized() || !library) return suggested;
-    const SpritePtr& mark = library->artSets[0].suggestionMark;
+    if (!board || !board->isInitialized()) return suggested;
+    const CellBits marked = board->suggestedCells();
     for (int x = 0; x < GRID_SIZE; ++x)
-        for (int y = 0; y < GRID_SIZE; ++y) {
-            const GridElement* cell = board->GetElement(x, y);
-            if (!cell || cell->isFilled() || !cell->foregroundRenderer()) continue;
-            if (mark && cell->foregroundRenderer()->sprite() == mark)
-                suggested.push_back({{"coordX", x}, {"coordY", y}});
-        }
+        for (int y = 0; y < GRID_SIZE; ++y)
+            if (marked & Cells::Bit(x, y)) suggested.push_back({{"coordX", x}, {"coordY", y}});
     return suggested;
 }
 
@@ -86,7 +78,7 @@ nlohmann::ordered_json BuildStateDump(Engine& engine) {
     state["tutorial"] = game ? game->isOnTutorialMode() : false;
     state["grid"] = GridEntries(board);
     state["tray"] = TrayEntries(spawner);
-    state["suggested"] = SuggestedEntries(engine, board);
+    state["suggested"] = SuggestedEntries(board);
     return state;
 }
 

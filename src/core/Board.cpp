@@ -236,10 +236,11 @@ void Board::SyncCell(const GridElement& cell) {
     else
         m_State.Clear(x, y);
     const GridElementState shown = cell.state();
-    if (shown == GridElementState::EMPTY_HIGHLIGHT || shown == GridElementState::FILLED_HIGHLIGHT)
-        m_Highlighted |= Cells::Bit(x, y);
-    else
-        m_Highlighted &= ~Cells::Bit(x, y);
+    const CellBits bit = Cells::Bit(x, y);
+    const bool previewed =
+        shown == GridElementState::EMPTY_HIGHLIGHT || shown == GridElementState::FILLED_HIGHLIGHT;
+    m_Highlighted = previewed ? m_Highlighted | bit : m_Highlighted & ~bit;
+    m_Suggested = cell.showsSuggestion() ? m_Suggested | bit : m_Suggested & ~bit;
 }
 
 void Board::ClearElements() {
@@ -330,8 +331,9 @@ std::string Board::GetBoardDataInString() const {
 
 void Board::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_Container, m_GridElementTemplate, m_Grid, m_State, m_Highlighted, m_TypeCountDictionary,
-                  m_CheckingBrokenElements, m_CheckingBrokenLines, m_Palette, m_PendingClear);
+    ReleaseFields(m_Container, m_GridElementTemplate, m_Grid, m_State, m_Highlighted, m_Suggested,
+                  m_TypeCountDictionary, m_CheckingBrokenElements, m_CheckingBrokenLines, m_Palette,
+                  m_PendingClear);
     m_BuiltColumns = 0;
 }
 

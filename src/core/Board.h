@@ -83,6 +83,9 @@ public:
     const std::vector<Line>& checkingBrokenLines() const { return m_CheckingBrokenLines; }
 
     void ConfigureTypeCountCollection();
+    // The empty cells that draw the suggestion mark, whichever list asked for it: the spawner's
+    // best placement, the last piece's only place, a tutorial target.
+    CellBits suggestedCells() const { return m_Suggested & ~m_State.filled(); }
     // Ends the drag preview on the cells that show one; the board knows which they are.
     void UnhighlightAllElements();
     // The drag preview of a legal drop: the covered cells and the cells of the lines it completes
@@ -128,6 +131,7 @@ private:
     Rect m_BoardBound{-5, -5, 10, 10};
     BoardState m_State;
     CellBits m_Highlighted = 0;  // cells in EMPTY_HIGHLIGHT or FILLED_HIGHLIGHT
+    CellBits m_Suggested = 0;    // cells whose foreground shows the suggestion mark
     std::map<GridElementType, int> m_TypeCountDictionary;
     std::vector<GridElement*> m_CheckingBrokenElements;
     std::vector<Line> m_CheckingBrokenLines;

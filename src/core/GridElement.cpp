@@ -179,7 +179,13 @@ TweenHandle GridElement::FadeForeground(float alpha, float duration) {
 }
 
 void GridElement::SetForegroundSprite(const SpritePtr& sprite) {
-    if (m_ForegroundRenderer->sprite() != sprite) m_ForegroundRenderer->SetSprite(sprite);
+    if (m_ForegroundRenderer->sprite() == sprite) return;
+    m_ForegroundRenderer->SetSprite(sprite);
+    // Whatever replaces the mark sprite ends the mark; the board keeps the list of marked cells.
+    const bool marked = sprite && sprite == m_HighlightSprite;
+    if (marked == m_ShowsSuggestion) return;
+    m_ShowsSuggestion = marked;
+    ReportToBoard();
 }
 
 void GridElement::SetLayerOrders(int background, int foreground) {
@@ -191,8 +197,8 @@ void GridElement::SetLayerOrders(int background, int foreground) {
 void GridElement::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_BackgroundRenderer, m_ForegroundRenderer, m_HighlightSprite, m_Board, typeData,
-                  coordinate, brokenState, m_State, m_BreakingTime, m_LastHighlightAnimationId,
-                  m_ForegroundScaleAnimationId);
+                  coordinate, brokenState, m_State, m_ShowsSuggestion, m_BreakingTime,
+                  m_LastHighlightAnimationId, m_ForegroundScaleAnimationId);
 }
 
 }  // namespace Tolm

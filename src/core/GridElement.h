@@ -31,6 +31,8 @@ public:
     void Configure(GridCoordinate gridCoordinate, Board* board = nullptr);
 
     bool isFilled() const { return typeData.has_value(); }
+    // Draws the suggestion mark: its foreground shows the mark sprite.
+    bool showsSuggestion() const { return m_ShowsSuggestion; }
     GridElementState state() const { return m_State; }
     float breakingTime() const { return m_BreakingTime; }
     void SetBreakingTime(float seconds) { m_BreakingTime = seconds; }
@@ -78,6 +80,7 @@ private:
     SpritePtr m_HighlightSprite;
     Handle<Board> m_Board;
     GridElementState m_State = GridElementState::NORMAL;
+    bool m_ShowsSuggestion = false;
     float m_BreakingTime = -1;
     std::string m_LastHighlightAnimationId;
     std::string m_ForegroundScaleAnimationId;

@@ -393,3 +393,63 @@ TEST_F(PlacementTest, FocusBackMidDragSendsThePieceBackAndClearsThePreview) {
 
 }  // namespace
 }  // namespace Tolm::Testing
+
+namespace Tolm::Testing {
+namespace {
+
+// The dump's "suggested" cells, and the cells whose mark is blinking, in board order.
+std::vector<Cell> DumpedSuggestion(const nlohmann::ordered_json& dump) {
+    std::vector<Cell> cells;
+    for (const auto& entry : dump["suggested"]) cells.push_back({entry["coordX"], entry["coordY"]});
+    return cells;
+}
+
+class SuggestionTest : public PlacementTest {
+protected:
+    std::vector<Cell> Blinking() {
+        std::vector<Cell> cells;
+        for (int x = 0; x < GRID_SIZE; ++x)
+            for (int y = 0; y < GRID_SIZE; ++y)
+                if (E().tweens().IsTweening(TheBoard().GetElement(x, y)->lastHighlightAnimationId()))
+                    cells.push_back({x, y});
+        return cells;
+    }
+};
+
+// The last piece has one place, (5, 5)-(6, 5). With (5, 8) open it completes two lines there and
+// the controller marks its only place; with (5, 8) filled it completes three and the spawner's
+// suggestion marks it. Picking the piece up removes the marks; a failed drop brings back only
+// the controller's.
+TEST_F(SuggestionTest, TheMarkedCellsAreDumpedUntilThePieceIsPickedUp) {
+    const struct {
+        const char* what;
+        const char* row8;
+        bool backAfterAFailedDrop;
+    } cases[] = {
+        {"the last piece's only place", "XXXXX.XXXX", true},
+        {"the spawner's suggestion", "XXXXXXXXXX", false},
+    };
+    const std::vector<Cell> place = {{5, 5}, {6, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetBoard({"XXXXXXXXXX", c.row8, "XXXXXXXXXX", "XXXXXXXXXX", "XXXXX..XXX", "XXXXXXXXXX", "XXXXXXXXXX",
+                  ".XXXXXXXXX", "XXXXXXXXXX", ".X.XXXXXXX"});
+        SetTray({DOT, LINE2_ACROSS, std::nullopt});
+        ASSERT_TRUE(Drop(0, 0, 0));
+        Seconds(1);
+        EXPECT_EQ(DumpedSuggestion(Dump()), place);
+        EXPECT_EQ(Blinking(), place);
+
+        const Vector2 at = Drag(1, 0, 9);  // over a filled cell
+        EXPECT_EQ(DumpedSuggestion(Dump()), std::vector<Cell>{}) << "picking the piece up removes the marks";
+        EXPECT_EQ(Blinking(), std::vector<Cell>{});
+        Up(at);
+        Seconds(1);
+        const std::vector<Cell> expected = c.backAfterAFailedDrop ? place : std::vector<Cell>{};
+        EXPECT_EQ(DumpedSuggestion(Dump()), expected);
+        EXPECT_EQ(Blinking(), expected);
+    }
+}
+
+}  // namespace
+}  // namespace Tolm::Testing
