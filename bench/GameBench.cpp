@@ -78,6 +78,7 @@ BENCHMARK(BM_FrameWhileDraggingOverMidGameBoard)->Repetitions(9)->ReportAggregat
 // The drop evaluation alone, as each finger movement runs it: the held piece is put with its first
 // square over every cell of the board in turn (and a ring of cells off it), a little off the cell
 // centre as a finger is, and the game works out the covered cells, the lines and the preview.
+// Arguments: the tray slot; 1 to keep only the legal drops, the ones that preview.
 void BM_DropEvaluation(benchmark::State& state) {
     HeadlessGame game(SEED);
     if (!game.ready) return state.SkipWithError("the game did not reach play");
@@ -99,6 +100,14 @@ void BM_DropEvaluation(benchmark::State& state) {
             positions.push_back(piece->gameObject().position() +
                                 (cell - piece->elements().front()->position()) + jitter);
         }
+    if (state.range(1) == 1) {
+        std::erase_if(positions, [&](Vector3 at) {
+            piece->gameObject().SetPosition(at);
+            game.game().CalculateBreakingElements(piece);
+            return !game.game().canPlaceBlock();
+        });
+        if (positions.empty()) return state.SkipWithError("no legal drop");
+    }
     size_t i = 0;
     long legal = 0, lines = 0;
     for (auto _ : state) {
@@ -110,7 +119,7 @@ void BM_DropEvaluation(benchmark::State& state) {
     state.counters["legal/iter"] = benchmark::Counter(double(legal), benchmark::Counter::kAvgIterations);
     state.counters["lines/iter"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DropEvaluation)->DenseRange(0, 2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DropEvaluation)->ArgsProduct({{0, 1, 2}, {0, 1}})->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The first cell (column outer, row inner) where the piece's squares all land on empty cells.
 bool FirstPlace(const GameManager& game, const Block& piece, int& col, int& row) {
