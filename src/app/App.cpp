@@ -27,6 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int SCREEN_WIDTH = 720;
+// The largest insets a --safe-area may leave, in logical pixels.
+constexpr float MAX_TOP_INSET = 160;
+constexpr float MAX_BOTTOM_INSET = 120;
+constexpr float MAX_SIDE_INSET = 60;
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -53,6 +57,10 @@ std::optional<Rect> ParseSafeArea(const std::string& text, int screenHeight) {
     const Rect r{v[0], v[1], v[2], v[3]};
     if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.xMax() > SCREEN_WIDTH ||
         r.yMax() > screenHeight)
+        return std::nullopt;
+    // Beyond the insets of real devices the header, board and tray no longer fit beside each other.
+    if (r.x > MAX_SIDE_INSET || SCREEN_WIDTH - r.xMax() > MAX_SIDE_INSET || r.y > MAX_BOTTOM_INSET ||
+        float(screenHeight) - r.yMax() > MAX_TOP_INSET)
         return std::nullopt;
     return r;
 }
@@ -221,8 +229,11 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOpt
     if (!safeArea.empty()) {
         auto rect = ParseSafeArea(safeArea, out.screenHeight);
         if (!rect)
-            return UsageError("--safe-area: expected X,Y,W,H in logical pixels inside the 720x" +
-                              std::to_string(out.screenHeight) + " screen, got '" + safeArea + "'");
+            return UsageError(
+                "--safe-area: expected X,Y,W,H in logical pixels inside the 720x" +
+                std::to_string(out.screenHeight) +
+                " screen, leaving at most 160 at the top, 120 at the bottom and 60 at each side, got '" +
+                safeArea + "'");
         out.safeArea = *rect;
     }
     if (!out.remoteConfigUrl.empty() && !IsAllowedConfigUrl(out.remoteConfigUrl))

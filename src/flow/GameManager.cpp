@@ -18,6 +18,7 @@
 #include "services/RemoteConfigure.h"
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
+#include "ui/CanvasResize.h"
 #include "ui/GameDisplay.h"
 #include "ui/ScreenAspect.h"
 #include "ui/SoundManager.h"
@@ -147,8 +148,20 @@ void GameManager::ConfigureBoardPositions() {
     const float aspect = m_Camera->aspect();
     const bool top = PrefsUtils::GetInt(Consts::PREFS_BANNER_ADS_POSITION) == Consts::BANNER_POSITION_TOP;
     const BoardLayout layout = BoardLayoutFor(aspect, top);
-    m_Board->gameObject().SetLocalPosition({0, layout.boardY, 0});
+    m_Board->gameObject().SetLocalPosition({0, layout.boardY - HeaderDropBySafeArea(), 0});
     if (m_Spawner) m_Spawner->gameObject().SetLocalPosition({0, layout.trayY, 0});
+}
+
+float GameManager::HeaderDropBySafeArea() const {
+    // The header is laid out around the safe area's centre: an inset at the top moves it down
+    // by half its height, and the board must move down with it to stay clear of the score.
+    const Screen& screen = engine().screen();
+    const Vector2 pixels{float(screen.width), float(screen.height)};
+    CanvasResize::Anchors anchors;
+    if (!CanvasResize::SafeAreaAnchors(screen.safeArea, pixels, anchors)) return 0;
+    const float dropPixels = (0.5f - (anchors.min.y + anchors.max.y) / 2) * pixels.y;
+    if (!(dropPixels > 0)) return 0;
+    return dropPixels * 2 * m_Camera->orthographicSize() / pixels.y;
 }
 
 void GameManager::CleanBoard() {

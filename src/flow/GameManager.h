@@ -126,6 +126,8 @@ private:
     Task DoLazyLoadAndShowInterstitial();
     Task DoTransition(float duration);
     bool IsRemoteAndAdsReady() const;
+    // World units the safe area moves the header down (0 when it moves up or not at all).
+    float HeaderDropBySafeArea() const;
     // A new game stops the placement and losing routines of the old one and takes back what
     // they hold, so they cannot deal, score or end the new game.
     void StopGameRoutines();

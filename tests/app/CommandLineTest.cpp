@@ -128,6 +128,7 @@ TEST_F(TolmBinary, UnusableOptionsExitTwoWithAMessage) {
         {"--seed", "minus"},
         {"--safe-area", "0,0,800,100"},
         {"--safe-area", "1,2,3"},
+        {"--safe-area", "0,0,720,1080"},  // a top inset of 200: the header would reach the board
         {"--window-scale", "-1"},
         {"--remote-config", "ftp://example.org/config.json"},
         {"--script", "x.txt"},  // needs --headless

@@ -58,6 +58,7 @@ void GameTest::TearDown() {
 void GameTest::Start() {
     GameSetup setup = GameSetup::For(data.path(), SourcePath("assets"));
     setup.engine.seed = m_Seed;
+    setup.engine.safeArea = m_SafeArea;
     m_Game = std::make_unique<HeadlessGame>(std::move(setup));
 }
 

@@ -65,6 +65,8 @@ protected:
     // The same new process before its first frame.
     void Relaunch();
     void SetSeed(uint64_t seed) { m_Seed = seed; }
+    // For the next start: pixels of the 720 x 1280 screen, origin bottom left.
+    void SetSafeArea(Rect safeArea) { m_SafeArea = safeArea; }
 
     void Frames(long count);
     void Seconds(double seconds);
@@ -138,6 +140,7 @@ private:
     void Stop();
 
     uint64_t m_Seed = 1;
+    Rect m_SafeArea{0, 0, 0, 0};
     std::unique_ptr<HeadlessGame> m_Game;
 };
 
