@@ -134,9 +134,11 @@ TEST_F(ScreenshotTest, StartDragPauseMenuAndGameOverWithANewBest) {
     // The vertical three-square piece held over the hole of the third row from the bottom.
     Shoot(Path("mid"),
           "until Playing\nframes 30\nSHOT(board.png)\n"
-          "down 360 1079\nmove 355 1000\nmove 350 900\nmove 345 800\nmove 340 760\nframes 20\n"
-          "SHOT(mid-game.png)\nup 340 760\nframes 60\n"
-          "tap PauseButton\nframes 40\nSHOT(pause.png)\ntap PauseMenuButton\nframes 10\nSHOT(menu.png)\n",
+          "down 360 1079\nmove 355 1000\nmove 350 900\nmove 345 820\nmove 340 800\nframes 20\n"
+          "SHOT(mid-game.png)\nup 340 800\nframes 60\ndump " +
+              Path("dropped.json") +
+              "\n"
+              "tap PauseButton\nframes 40\nSHOT(pause.png)\ntap PauseMenuButton\nframes 10\nSHOT(menu.png)\n",
           {"board.png", "mid-game.png", "pause.png", "menu.png"});
 
     // One square fits, fills the bottom row and beats the best; then nothing else fits.
@@ -146,6 +148,10 @@ TEST_F(ScreenshotTest, StartDragPauseMenuAndGameOverWithANewBest) {
                    {{1, 0, 3}, {10, 90, 5}, {11, 0, 2}}, 2460, 2450);
     Shoot(Path("over"), "until Playing\nframes 20\ndrop 0 9 0\nuntil Lose 10\nwait 10\nSHOT(game-over.png)\n",
           {"game-over.png"});
+
+    // The held piece's picture is true: the drop clears the row it colours (3 squares + 10).
+    const auto dropped = nlohmann::json::parse(ReadFile(Path("dropped.json")), nullptr, false);
+    EXPECT_EQ(dropped.value("score", 0), 340 + 3 + 10);
 
     const Picture start = Shot("start.png");
     const Picture board = Shot("board.png");
