@@ -20,6 +20,7 @@
 #include "services/PrefsUtils.h"
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
+#include "support/BoardPicture.h"
 
 namespace Tolm::Bench {
 
@@ -48,20 +49,12 @@ public:
     HeadlessDriver& driver() { return m_Game->driver(); }
     GameManager& game() { return *GameManager::Instance(); }
 
-    // Rows from the top (row 9): '.' is empty, a digit is that colour, any other mark is blue.
-    void SetBoard(const char* const rows[GRID_SIZE]) {
+    // A picture of rows (support/BoardPicture.h) in the game's own art.
+    void SetBoard(const std::vector<std::string>& rows) {
         Board& board = *game().board();
-        for (int r = 0; r < GRID_SIZE; ++r)
-            for (int x = 0; x < GRID_SIZE; ++x) {
-                GridElement* cell = board.GetElement(x, GRID_SIZE - 1 - r);
-                cell->ClearData();
-                cell->ResetRender();
-                const char mark = rows[r][x];
-                if (mark == '.') continue;
-                const auto type =
-                    mark >= '1' && mark <= '8' ? GridElementType(mark - '0') : GridElementType::Blue;
-                cell->FillDataAndUpdateDisplay(game().gridElementTypeSetting().GetDataByType(type));
-            }
+        const GridElementTypeSetting& art = game().gridElementTypeSetting();
+        Testing::ShowOnBoard(board, Testing::BoardFromRows(rows),
+                             [&art](GridElementType type) { return art.GetDataByType(type); });
         board.ConfigureTypeCountCollection();
     }
     // Shapes and colours by slot, through the tray reader, shown as a new tray is.

@@ -31,18 +31,17 @@ namespace {
 using namespace Tolm;
 namespace fs = std::filesystem;
 
-const char* const FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 // Rows from the top: a digit is a colour, '.' an empty cell; about half the board filled.
-const char* const MID_GAME[GRID_SIZE] = {
+const std::vector<std::string> MID_GAME = {
     "..........", "..........", "...3......", "..33..22..", ".5...222..",
     ".55..6633.", "155..6633.", "4441.88555", "44.1788.55", "33.17777.5",
 };
 
 class RenderedGame : public Bench::BenchGame {
 public:
-    RenderedGame() : BenchGame(3) { ready = ready && m_Renderer.Open(FONT, BOLD_FONT, error); }
+    RenderedGame() : BenchGame(3) {
+        ready = ready && m_Renderer.Open(DEFAULT_FONT, DEFAULT_BOLD_FONT, error);
+    }
 
     void SetUpMidGame() {
         SetBoard(MID_GAME);

@@ -34,14 +34,14 @@ namespace fs = std::filesystem;
 constexpr uint64_t SEED = 11;
 
 // Rows from the top (row 9): about 40 % filled, two rows and a column one or two short.
-const char* const MID_GAME[GRID_SIZE] = {
+const std::vector<std::string> MID_GAME = {
     "XX..X.....", "X...XX..X.", "XXX.X...XX", "....X..X..", "X.XXX.XX.X",
     "XXXX.XXXXX", "..X.X..X..", "X...X.X..X", "XX..X...XX", "XXXXXXX..X",
 };
 
 // Rows from the top (row 9): a third filled, with rows and a column a few cells short, so that
 // many hovers are legal and some complete lines.
-const char* const OPEN_GAME[GRID_SIZE] = {
+const std::vector<std::string> OPEN_GAME = {
     "XXXX..XXXX", "..........", "....X.....", ".X.......X", "XXXXXXXXX.",
     ".........X", "......X..X", "X...X....X", "....X....X", "XXXXXXX...",
 };

@@ -13,6 +13,7 @@
 #include <stb/stb_image.h>
 
 #include "app/RunTolm.h"
+#include "support/BoardPicture.h"
 #include "support/EngineFixture.h"
 
 namespace Tolm::Testing {
@@ -52,14 +53,8 @@ Picture Load(const std::string& path) {
     return picture;
 }
 
-// Rows from the top: '.' empty, a digit the colour number of a filled cell.
 std::string BoardText(const std::vector<std::string>& rows) {
-    nlohmann::ordered_json grid = nlohmann::ordered_json::array();
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t x = 0; x < rows[r].size(); ++x)
-            if (rows[r][x] != '.')
-                grid.push_back({{"coordX", int(x)}, {"coordY", 9 - int(r)}, {"type", rows[r][x] - '0'}});
-    return nlohmann::ordered_json{{"grid", grid}}.dump();
+    return WriteBoardDocument(DocumentOf(BoardFromRows(rows)));
 }
 
 struct Slot {

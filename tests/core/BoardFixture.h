@@ -10,6 +10,7 @@
 #include "core/Board.h"
 #include "core/GridElement.h"
 #include "engine/Render.h"
+#include "support/BoardPicture.h"
 #include "support/EngineFixture.h"
 
 namespace Tolm::Testing {
@@ -52,19 +53,8 @@ protected:
     // colour's number (0 is Gray).
     void Fill(const std::vector<std::string>& rows) {
         ASSERT_EQ(rows.size(), size_t(GRID_SIZE));
-        for (int r = 0; r < GRID_SIZE; ++r) {
-            ASSERT_EQ(rows[r].size(), size_t(GRID_SIZE)) << "row " << r;
-            const int y = GRID_SIZE - 1 - r;
-            for (int x = 0; x < GRID_SIZE; ++x) {
-                const char c = rows[r][x];
-                GridElement* cell = board->GetElement(x, y);
-                cell->ClearData();
-                cell->ResetRender();
-                if (c == '.') continue;
-                const int type = c == 'X' ? 1 : c - '0';
-                cell->FillDataAndUpdateDisplay(Data(GridElementType(type)));
-            }
-        }
+        for (size_t r = 0; r < rows.size(); ++r) ASSERT_EQ(rows[r].size(), size_t(GRID_SIZE)) << "row " << r;
+        ShowOnBoard(*board, BoardFromRows(rows), [this](GridElementType type) { return Data(type); });
     }
 
     std::vector<GridElement*> Cells(const std::vector<GridCoordinate>& coordinates) const {

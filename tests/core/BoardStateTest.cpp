@@ -8,23 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support/BoardPicture.h"
+
 namespace Tolm {
 namespace {
 
 using Coords = std::vector<GridCoordinate>;
 
-// Rows from the top (row 9) down: '.' is empty, a digit is that colour, anything else Blue.
-BoardState FromRows(const std::vector<std::string>& rows) {
-    BoardState state;
-    for (int r = 0; r < GRID_SIZE; ++r)
-        for (int x = 0; x < GRID_SIZE; ++x) {
-            const char c = rows[size_t(r)][size_t(x)];
-            if (c == '.') continue;
-            state.Fill(x, GRID_SIZE - 1 - r,
-                       c >= '0' && c <= '8' ? GridElementType(c - '0') : GridElementType::Blue);
-        }
-    return state;
-}
+using Testing::BoardFromRows;
 
 // The rule as it reads: each anchor in turn, each offset on the board and empty.
 std::vector<GridCoordinate> PlacesCellByCell(const BoardState& state, const Coords& offsets) {
@@ -69,14 +60,14 @@ const std::vector<Coords>& AwkwardShapes() {
 TEST(BoardState, FitTestsAgreeWithTheCellByCellRuleOnHardAndRandomBoards) {
     std::vector<BoardState> boards = {
         BoardState(),
-        FromRows(std::vector<std::string>(GRID_SIZE, "XXXXXXXXXX")),
-        FromRows(std::vector<std::string>(GRID_SIZE, ".X.X.X.X.X")),  // one-cell gaps in every row
-        FromRows({"XXXXXXXXXX", "..........", "XXXXXXXXXX", "..........", "XXXXXXXXXX", "..........",
-                  "XXXXXXXXXX", "..........", "XXXXXXXXXX", ".........."}),
-        FromRows({"..........", ".X.X.X.X.X", "..........", ".X.X.X.X.X", "..........", ".X.X.X.X.X",
-                  "..........", ".X.X.X.X.X", "..........", ".X.X.X.X.X"}),  // 25 %, no 2 x 2 anywhere
-        FromRows({"XXXXXXXXX.", "XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX",
-                  "XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX", ".XXXXXXXX."}),  // corners only
+        BoardFromRows(std::vector<std::string>(GRID_SIZE, "XXXXXXXXXX")),
+        BoardFromRows(std::vector<std::string>(GRID_SIZE, ".X.X.X.X.X")),  // one-cell gaps in every row
+        BoardFromRows({"XXXXXXXXXX", "..........", "XXXXXXXXXX", "..........", "XXXXXXXXXX", "..........",
+                       "XXXXXXXXXX", "..........", "XXXXXXXXXX", ".........."}),
+        BoardFromRows({"..........", ".X.X.X.X.X", "..........", ".X.X.X.X.X", "..........", ".X.X.X.X.X",
+                       "..........", ".X.X.X.X.X", "..........", ".X.X.X.X.X"}),  // 25 %, no 2 x 2 anywhere
+        BoardFromRows({"XXXXXXXXX.", "XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX",
+                       "XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX", ".XXXXXXXX."}),  // corners only
     };
     uint64_t seed = 12345;
     auto next = [&seed] { return (seed = seed * 6364136223846793005u + 1442695040888963407u) >> 33; };
@@ -108,7 +99,7 @@ TEST(BoardState, FitTestsAgreeWithTheCellByCellRuleOnHardAndRandomBoards) {
 }
 
 TEST(BoardState, LinesAreThoseThroughTheCoveredCellsThatTheyComplete) {
-    const BoardState state = FromRows({
+    const BoardState state = BoardFromRows({
         ".......X..",  // 9
         ".......X..", ".......X..", ".......X..", ".......X..", ".......X..",
         "XXXXXXX.XX",  // 3: only (7, 3) missing
@@ -135,7 +126,7 @@ TEST(BoardState, LinesAreThoseThroughTheCoveredCellsThatTheyComplete) {
 }
 
 TEST(BoardState, ColoursAreCountedPerFilledCellAndACopyIsIndependent) {
-    BoardState state = FromRows({
+    BoardState state = BoardFromRows({
         "11........",
         "2.........",
         "..........",

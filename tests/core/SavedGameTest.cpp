@@ -145,18 +145,7 @@ TEST(TrayDocument, ReaderTakesTheDocumentedDefaults) {
 
 class SavedBoardTest : public BoardTest {
 protected:
-    std::vector<std::string> Rows() const {
-        std::vector<std::string> rows;
-        for (int y = GRID_SIZE - 1; y >= 0; --y) {
-            std::string row;
-            for (int x = 0; x < GRID_SIZE; ++x) {
-                const GridElement* cell = board->GetElement(x, y);
-                row += cell->typeData ? char('0' + int(cell->typeData->type)) : '.';
-            }
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    std::vector<std::string> Rows() const { return RowsOfCells(*board); }
     static void Store(std::string_view text) { PrefsUtils::SetString(Consts::PREFS_BOARD_SAVED_DATA, text); }
     static std::string Stored() {
         return PrefsUtils::GetString(Consts::PREFS_BOARD_SAVED_DATA.key, "<none>");

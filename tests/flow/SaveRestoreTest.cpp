@@ -13,6 +13,7 @@
 #include "services/Consts.h"
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
+#include "support/BoardPicture.h"
 #include "support/GameFixture.h"
 #include "ui/GameDisplay.h"
 
@@ -332,12 +333,7 @@ TEST_F(SaveRestoreTest, ARestoredGameWithNoRoomForItsPiecesIsLostAtStartUp) {
         "..X.X.X.X.", ".X.X.X.X.X", "..X.X.X.X.", ".X.X.X.X.X", "..X.X.X.X.",
         ".X.X.X.X.X", "..X.X.X.X.", ".X.X.X.X.X", "..X.X.X.X.", ".X.X.X.X.X",
     };
-    Json grid = Json::array();
-    for (int x = 0; x < GRID_SIZE; ++x)
-        for (int y = 0; y < GRID_SIZE; ++y)
-            if (rows[size_t(GRID_SIZE - 1 - y)][size_t(x)] == 'X')
-                grid.push_back({{"coordX", x}, {"coordY", y}, {"type", 1}});
-    Store(Consts::PREFS_BOARD_SAVED_DATA, BoardText(grid));
+    Store(Consts::PREFS_BOARD_SAVED_DATA, WriteBoardDocument(DocumentOf(BoardFromRows(rows))));
     Store(Consts::PREFS_BLOCK_SAVED_DATA,
           R"({"blocks":[)" + EMPTY_SLOT + "," + EMPTY_SLOT +
               R"(,{"id":"","blockAngle":0,"type":6,"numberId":10}],"spawnedCount":5})");

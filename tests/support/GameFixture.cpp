@@ -19,6 +19,7 @@
 #include "services/Consts.h"
 #include "services/GlobalData.h"
 #include "services/PrefsUtils.h"
+#include "support/BoardPicture.h"
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
 
@@ -175,37 +176,17 @@ nlohmann::ordered_json GameTest::Dump() {
 
 void GameTest::SetBoard(const std::vector<std::string>& rows) {
     ASSERT_EQ(rows.size(), size_t(GRID_SIZE));
+    for (size_t r = 0; r < rows.size(); ++r) ASSERT_EQ(rows[r].size(), size_t(GRID_SIZE)) << "row " << r;
     Board& board = TheBoard();
     const GridElementTypeSetting& art = Game().gridElementTypeSetting();
-    for (int r = 0; r < GRID_SIZE; ++r) {
-        ASSERT_EQ(rows[size_t(r)].size(), size_t(GRID_SIZE)) << "row " << r;
-        const int y = GRID_SIZE - 1 - r;
-        for (int x = 0; x < GRID_SIZE; ++x) {
-            const char c = rows[size_t(r)][size_t(x)];
-            GridElement* cell = board.GetElement(x, y);
-            cell->ClearData();
-            cell->ResetRender();
-            if (c == '.') continue;
-            const int type = c == 'X' ? int(GridElementType::Blue) : c - '0';
-            cell->FillDataAndUpdateDisplay(art.GetDataByType(GridElementType(type)));
-        }
-    }
+    ShowOnBoard(board, BoardFromRows(rows), [&art](GridElementType type) { return art.GetDataByType(type); });
     board.ConfigureTypeCountCollection();
     Game().CheckAvailableSpaceForBlocks();
     Game().HighlightLastBlock();
 }
 
 std::vector<std::string> GameTest::BoardRows() const {
-    std::vector<std::string> rows;
-    for (int y = GRID_SIZE - 1; y >= 0; --y) {
-        std::string row;
-        for (int x = 0; x < GRID_SIZE; ++x) {
-            const GridElement* cell = TheBoard().GetElement(x, y);
-            row += cell->typeData ? char('0' + int(cell->typeData->type)) : '.';
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return RowsOfCells(TheBoard());
 }
 
 void GameTest::SetTray(const std::array<std::optional<Piece>, TRAY_SLOT_COUNT>& pieces) {
