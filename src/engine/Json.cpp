@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Logger.h"
@@ -61,9 +63,24 @@ private:
         }
         // Only the open containers are on the stack, and a container never moves while one of
         // its descendants is open, so these pointers stay valid.
-        ordered_json& slot = parent[m_Key];
+        ordered_json& slot = MemberSlot(parent, m_Indexes.back());
         slot = std::forward<Value>(value);
         return &slot;
+    }
+
+    // The member named m_Key (a repeated key names the same member again, so the later value
+    // wins). The ordered map finds a key by a linear search; past a few keys an index takes
+    // over, so an object of many distinct keys costs linear time, not quadratic.
+    ordered_json& MemberSlot(ordered_json& object, std::unordered_map<std::string, std::size_t>& index) {
+        auto& members = *object.get_ptr<ordered_json::object_t*>();
+        if (index.empty() && members.size() < INDEXED_FROM) return object[m_Key];
+        if (index.empty())
+            for (std::size_t i = 0; i < members.size(); ++i)
+                index.emplace(members.Container::operator[](i).first, i);
+        const auto [found, added] = index.emplace(m_Key, members.size());
+        if (!added) return members.Container::operator[](found->second).second;
+        members.Container::emplace_back(m_Key, nullptr);
+        return members.back().second;
     }
 
     bool Open(ordered_json container) {
@@ -72,17 +89,22 @@ private:
             return false;
         }
         m_Stack.push_back(Add(std::move(container)));
+        m_Indexes.emplace_back();
         return true;
     }
 
     bool Close() {
         m_Stack.pop_back();
+        m_Indexes.pop_back();
         return true;
     }
+
+    static constexpr std::size_t INDEXED_FROM = 16;
 
     ordered_json& m_Root;
     int m_MaxDepth;
     std::vector<ordered_json*> m_Stack;
+    std::vector<std::unordered_map<std::string, std::size_t>> m_Indexes;  // one per open container
     std::string m_Key;
     std::string m_Error;
     bool m_TooDeep = false;

@@ -59,6 +59,20 @@ TEST(Json, ParseKeepsKeyOrderAndValues) {
     EXPECT_EQ(DumpJson(*doc), R"({"b":1,"a":[true,null,-2.5,"x"],"c":{"d":18446744073709551615}})");
 }
 
+// Small objects and large ones (whose keys the reader indexes) read as the library reads them:
+// a repeated key keeps its first place and takes the later value.
+TEST(Json, RepeatedKeysKeepTheirPlaceAndTakeTheLaterValueInObjectsOfAnySize) {
+    for (int keys : {3, 15, 16, 17, 40, 2000}) {
+        std::string text = R"({"outer":{)";
+        for (int i = 0; i < keys; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        text += R"("k0":"again","k1":{"deep":[1,{"k0":2,"k0":3}]},"last":true},"k0":[]})";
+        const auto doc = ParseJson(text);
+        ASSERT_TRUE(doc) << keys;
+        EXPECT_EQ(*doc, nlohmann::ordered_json::parse(text)) << keys;
+        EXPECT_EQ(DumpJson(*doc), DumpJson(nlohmann::ordered_json::parse(text))) << keys;
+    }
+}
+
 TEST(Json, DumpReplacesInvalidUtf8) {
     ordered_json doc = {{"name", std::string("a\xff"
                                              "b")}};
