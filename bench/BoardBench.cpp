@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Allocations.h"
 #include "core/Board.h"
 #include "core/GridElement.h"
 #include "engine/Audio.h"
@@ -19,19 +20,6 @@
 #include "engine/Platform.h"
 #include "engine/Random.h"
 #include "engine/Render.h"
-
-// Counts allocations made inside a measured loop, so a hot path that starts allocating shows up
-// in the report as allocs/iter. The library's operator delete frees with free(), which matches.
-namespace {
-thread_local bool t_CountAllocations = false;
-thread_local long t_Allocations = 0;
-}  // namespace
-
-[[gnu::noinline]] void* operator new(size_t size) {
-    if (t_CountAllocations) ++t_Allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
 
 namespace Tolm {
 namespace {

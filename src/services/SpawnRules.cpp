@@ -13,8 +13,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The spawn texts arrive from the remote configuration, whose downloads are capped at this size.
-constexpr JsonLimits SPAWN_TEXT_LIMITS{256 * 1024, 16};
+constexpr JsonLimits SPAWN_TEXT_LIMITS{MAX_SPAWN_TEXT_BYTES, 16};
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;

@@ -14,6 +14,9 @@ namespace Tolm {
 // Caps on the spawn texts, which come from outside: a text beyond them is not used at all.
 // Parts of a text: the entries of the groups or roadmap document, the comma parts of a list.
 inline constexpr size_t MAX_SPAWN_TEXT_PARTS = 64;
+// The size of one spawn text. Well above what a tuned roadmap needs, and small enough that the
+// dearest document of that size is read in a few milliseconds.
+inline constexpr size_t MAX_SPAWN_TEXT_BYTES = 16 * 1024;
 // The ids one slot of a rule deals from, repeats removed (one group's own repeats are kept).
 inline constexpr size_t MAX_SLOT_IDS = 64;
 
