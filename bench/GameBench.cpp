@@ -75,6 +75,21 @@ void BM_FrameWhileDraggingOverMidGameBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWhileDraggingOverMidGameBoard)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// The finger rests over a drop that completes a row: the preview is still worked out every
+// frame from where the piece is, so what it shows is what letting go would do.
+void BM_FrameWhileHoldingStillOverMidGameBoard(benchmark::State& state) {
+    HeadlessGame game(SEED);
+    if (!game.ready) return state.SkipWithError("the game did not reach play");
+    game.SetBoard(MID_GAME);
+    game.SetTray({9, 8, 6}, {3, 3, 3});
+    std::string error;
+    const auto start = game.driver().DragPiece(0, 3, 3, error);
+    if (!start || !error.empty()) return state.SkipWithError(("drag: " + error).c_str());
+    for (auto _ : state) game.driver().Step(1);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameWhileHoldingStillOverMidGameBoard)->Repetitions(9)->ReportAggregatesOnly(true);
+
 // The drop evaluation alone, as each finger movement runs it: the held piece is put with its first
 // square over every cell of the board in turn (and a ring of cells off it), a little off the cell
 // centre as a finger is, and the game works out the covered cells, the lines and the preview.
