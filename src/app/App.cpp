@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
+#include "engine/ScreenSize.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/Font.h"
 #include "platform/sdl/PrefPath.h"
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int SCREEN_WIDTH = 720;
 // The largest insets a --safe-area may leave, in logical pixels.
 constexpr float MAX_TOP_INSET = 160;
 constexpr float MAX_BOTTOM_INSET = 120;

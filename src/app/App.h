@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/ScreenSize.h"
 #include "engine/Time.h"
 
 namespace Tolm {
@@ -21,7 +22,7 @@ struct AppOptions {
     std::string assetsDir;
     std::optional<uint64_t> seed;
     std::optional<LocalDateTime> now;
-    int screenHeight = 1280;
+    int screenHeight = REFERENCE_SCREEN_HEIGHT;
     float windowScale = 0;
     Rect safeArea;  // empty: the whole screen
     std::string remoteConfigUrl;

@@ -18,8 +18,8 @@ GameSetup GameSetup::For(const std::string& dataDir, const std::string& assetsDi
     setup.engine.dataDir = dataDir;
     setup.engine.seed = 1;
     setup.engine.headless = true;
-    setup.engine.screenWidth = 720;
-    setup.engine.screenHeight = 1280;
+    setup.engine.screenWidth = SCREEN_WIDTH;
+    setup.engine.screenHeight = REFERENCE_SCREEN_HEIGHT;
     return setup;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Pool.h"
 #include "engine/Render.h"
+#include "engine/ScreenSize.h"
 #include "engine/Ui.h"
 #include "flow/GameManager.h"
 #include "ui/CanvasResize.h"
@@ -33,9 +34,9 @@ constexpr int LOADING_ORDER = 300;
 constexpr int TRANSITION_ORDER = 400;
 
 // The layouts are measured on a 720 × 1280 canvas; CanvasResize picks width or height to match.
-constexpr Vector2 REFERENCE_RESOLUTION{720, 1280};
+constexpr Vector2 REFERENCE_RESOLUTION{SCREEN_WIDTH, REFERENCE_SCREEN_HEIGHT};
 // The menu is drawn in the world: 720 canvas units span the 11 world units every screen shows.
-constexpr float MENU_WORLD_UNITS_PER_CANVAS_UNIT = 11.0f / 720.0f;
+constexpr float MENU_WORLD_UNITS_PER_CANVAS_UNIT = 11.0f / SCREEN_WIDTH;
 
 Canvas* AddScreenCanvas(Engine& engine, const std::string& name, int order) {
     GameObject* object = engine.CreateObject(name);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/ScreenSize.h"
 
 namespace Tolm {
 
@@ -45,8 +46,8 @@ struct DrawItem {
 };
 
 struct DrawList {
-    int width = 720;
-    int height = 1280;
+    int width = SCREEN_WIDTH;
+    int height = REFERENCE_SCREEN_HEIGHT;
     Color clearColor{0, 0, 0, 1};
     std::vector<DrawItem> items;
 };

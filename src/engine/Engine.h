@@ -7,6 +7,7 @@
 
 #include "engine/Input.h"
 #include "engine/Math.h"
+#include "engine/ScreenSize.h"
 #include "engine/Object.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
@@ -32,14 +33,14 @@ struct EngineSettings {
     std::string dataDir = ".";
     uint64_t seed = 1;
     bool headless = false;
-    int screenWidth = 720;  // logical pixels
-    int screenHeight = 1280;
+    int screenWidth = SCREEN_WIDTH;  // logical pixels
+    int screenHeight = REFERENCE_SCREEN_HEIGHT;
     Rect safeArea{0, 0, 0, 0};  // pixels, origin bottom left; empty means the whole screen
 };
 
 struct Screen {
-    int width = 720;
-    int height = 1280;
+    int width = SCREEN_WIDTH;
+    int height = REFERENCE_SCREEN_HEIGHT;
     Rect safeArea;
     int targetFrameRate = 60;
 };

@@ -9,6 +9,7 @@
 
 #include "engine/DrawList.h"
 #include "engine/Platform.h"
+#include "engine/ScreenSize.h"
 #include "platform/sdl/Font.h"
 #include "platform/sdl/SdlAudio.h"
 
@@ -20,9 +21,9 @@ class TextureStore;
 class SdlRenderer;
 
 struct WindowOptions {
-    int logicalWidth = 720;
-    int logicalHeight = 1280;  // from the aspect ratio, computed by the app
-    float windowScale = 0;     // 0: fit ~90% of the display
+    int logicalWidth = SCREEN_WIDTH;
+    int logicalHeight = REFERENCE_SCREEN_HEIGHT;  // from the aspect ratio, computed by the app
+    float windowScale = 0;                        // 0: fit ~90% of the display
     std::string fontPath = DEFAULT_FONT;
     std::string boldFontPath = DEFAULT_BOLD_FONT;
 };
