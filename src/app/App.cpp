@@ -308,6 +308,8 @@ int RunApp(int argc, char** argv) {
     if (!options.remoteConfigUrl.empty()) setup.standIns.remoteConfigUrl = options.remoteConfigUrl;
     setup.standIns.ads = AdsModeOf(options.ads).value_or(AdsMode::House);
     if (!options.headless) setup.standIns.openLink = OpenWithSystem;
+    // A window never lets a frame wait on the network.
+    setup.standIns.waitForTransfers = options.headless;
 
     EngineSettings& settings = setup.engine;
     // A window deals different games each launch; headless runs are reproducible by default.

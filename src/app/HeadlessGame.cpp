@@ -11,6 +11,7 @@ GameSetup GameSetup::For(const std::string& dataDir, const std::string& assetsDi
     namespace fs = std::filesystem;
     GameSetup setup;
     setup.standIns.dataDir = dataDir;
+    setup.standIns.waitForTransfers = true;
     std::error_code ec;
     setup.standIns.remoteConfigUrl =
         "file://" + fs::absolute(fs::path(assetsDir) / "remote_config.json", ec).string();

@@ -11,6 +11,18 @@ struct HttpLimits {
     double connectTimeoutSeconds = 5;
     double totalTimeoutSeconds = 10;
     size_t maxBytes = 256 * 1024;
+    // A transfer slower than this for lowSpeedSeconds is aborted: a trickling server ends early.
+    long lowSpeedBytesPerSecond = 512;
+    double lowSpeedSeconds = 5;
+    long maxRedirects = 3;
+
+    static HttpLimits Config() { return {}; }
+    static HttpLimits Image() {
+        HttpLimits limits;
+        limits.totalTimeoutSeconds = 20;
+        limits.maxBytes = 2 * 1024 * 1024;
+        return limits;
+    }
 };
 
 // Polled on the main thread; dropping it aborts a transfer in flight.

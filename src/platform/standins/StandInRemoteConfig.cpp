@@ -1,12 +1,15 @@
 #include "platform/standins/StandInRemoteConfig.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "engine/Engine.h"
 #include "engine/Json.h"
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
+#include "platform/net/CurlHttpClient.h"
 #include "platform/standins/Files.h"
 
 namespace Tolm {
@@ -34,8 +37,12 @@ std::optional<double> ParseNumber(std::string_view text) {
 
 }  // namespace
 
-StandInRemoteConfig::StandInRemoteConfig(std::string url, MainThreadQueue& mainThread, int completionFrames)
-    : m_Url(std::move(url)), m_MainThread(mainThread), m_CompletionFrames(completionFrames) {}
+StandInRemoteConfig::StandInRemoteConfig(std::string url, MainThreadQueue& mainThread, int completionFrames,
+                                         RemoteConfigTransport transport)
+    : m_Url(std::move(url)),
+      m_MainThread(mainThread),
+      m_CompletionFrames(completionFrames),
+      m_Transport(transport) {}
 
 bool StandInRemoteConfig::ReadDocument(std::string_view text, Values& out, std::string& error) {
     auto document = ParseJson(text, {MAX_DOCUMENT_BYTES, 32}, &error);
@@ -58,10 +65,6 @@ bool StandInRemoteConfig::ReadDocument(std::string_view text, Values& out, std::
 
 bool StandInRemoteConfig::Load(Values& out, std::string& error) const {
     std::string_view path = m_Url;
-    if (path.starts_with("http://") || path.starts_with("https://")) {
-        error = "fetching over HTTP is not available in this build";
-        return false;
-    }
     if (path.starts_with("file://")) path.remove_prefix(7);
     std::string text;
     if (!ReadWholeFile(std::string(path), MAX_DOCUMENT_BYTES, text, error)) return false;
@@ -73,27 +76,71 @@ void StandInRemoteConfig::FetchAsync(double, std::function<void(FetchOutcome)> o
         std::lock_guard lock(m_Mutex);
         m_Info.lastFetchStatus = LastFetchStatus::Pending;
     }
+    if (IsHttpUrl(m_Url)) {
+        std::shared_ptr<HttpDownload> download;
+        if (m_Transport.http) download = m_Transport.http->Get(m_Url, m_Transport.limits);
+        if (!download) {
+            Logger::LogError("Remote config: cannot fetch " + m_Url + ": no HTTP client");
+            m_MainThread.Post([this, onComplete = std::move(onComplete)] { Complete(false, {}, onComplete); },
+                              m_CompletionFrames);
+            return;
+        }
+        m_MainThread.Post(
+            [this, download, onComplete = std::move(onComplete)]() mutable {
+                PollDownload(std::move(download), std::move(onComplete));
+            },
+            m_CompletionFrames);
+        return;
+    }
     Values values;
     std::string error;
     const bool ok = Load(values, error);
     if (!ok) Logger::LogError("Remote config: cannot fetch " + m_Url + ": " + error);
     m_MainThread.Post(
         [this, ok, values = std::move(values), onComplete = std::move(onComplete)]() mutable {
-            {
-                std::lock_guard lock(m_Mutex);
-                if (ok) {
-                    m_Fetched = std::move(values);
-                    m_HasUnactivated = true;
-                    m_Info.lastFetchStatus = LastFetchStatus::Success;
-                    m_Info.fetchTime = NowText();
-                } else {
-                    m_Info.lastFetchStatus = LastFetchStatus::Failure;
-                    m_Info.lastFetchFailureReason = FetchFailureReason::Error;
-                }
-            }
-            if (onComplete) onComplete(ok ? FetchOutcome::Completed : FetchOutcome::Faulted);
+            Complete(ok, std::move(values), onComplete);
         },
         m_CompletionFrames);
+}
+
+void StandInRemoteConfig::PollDownload(std::shared_ptr<HttpDownload> download,
+                                       std::function<void(FetchOutcome)> onComplete) {
+    // The transfer's own limits end it, so this wait is bounded (headless runs only).
+    while (m_Transport.waitForTransfer && !download->isDone())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!download->isDone()) {
+        m_MainThread.Post(
+            [this, download = std::move(download), onComplete = std::move(onComplete)]() mutable {
+                PollDownload(std::move(download), std::move(onComplete));
+            });
+        return;
+    }
+    Values values;
+    std::string error = download->error();
+    if (error.empty()) {
+        const std::vector<uint8_t> bytes = download->bytes();
+        const std::string text(bytes.begin(), bytes.end());
+        if (!ReadDocument(text, values, error) && error.empty()) error = "not a configuration document";
+    }
+    if (!error.empty()) Logger::LogError("Remote config: cannot fetch " + m_Url + ": " + error);
+    Complete(error.empty(), std::move(values), onComplete);
+}
+
+void StandInRemoteConfig::Complete(bool ok, Values values,
+                                   const std::function<void(FetchOutcome)>& onComplete) {
+    {
+        std::lock_guard lock(m_Mutex);
+        if (ok) {
+            m_Fetched = std::move(values);
+            m_HasUnactivated = true;
+            m_Info.lastFetchStatus = LastFetchStatus::Success;
+            m_Info.fetchTime = NowText();
+        } else {
+            m_Info.lastFetchStatus = LastFetchStatus::Failure;
+            m_Info.lastFetchFailureReason = FetchFailureReason::Error;
+        }
+    }
+    if (onComplete) onComplete(ok ? FetchOutcome::Completed : FetchOutcome::Faulted);
 }
 
 bool StandInRemoteConfig::ActivateFetched() {

@@ -4,6 +4,7 @@
 
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
+#include "platform/net/CurlHttpClient.h"
 
 namespace Tolm {
 
@@ -28,27 +29,6 @@ private:
     bool m_PlayServices;
     int m_VersionCode;
     std::string m_ApplicationIdentifier;
-};
-
-class FailedDownload final : public HttpDownload {
-public:
-    explicit FailedDownload(std::string error) : m_Error(std::move(error)) {}
-    bool isDone() const override { return true; }
-    std::string error() const override { return m_Error; }
-    std::vector<uint8_t> bytes() const override { return {}; }
-
-private:
-    std::string m_Error;
-};
-
-// Transfers arrive with the HTTP client; until then every download reports why it did not run.
-class OfflineHttp final : public HttpClient {
-public:
-    std::unique_ptr<HttpDownload> Get(const std::string& url, const HttpLimits&) override {
-        if (!url.starts_with("http://") && !url.starts_with("https://"))
-            return std::make_unique<FailedDownload>("only http and https downloads are allowed");
-        return std::make_unique<FailedDownload>("no network access in this build");
-    }
 };
 
 class EvpDigest final : public Digest {
@@ -87,15 +67,16 @@ StandInServices::StandInServices(StandInOptions options) : m_Options(std::move(o
     const int frames = std::max(m_Options.completionFrames, 1);
     m_Ads = std::make_unique<StandInAds>(m_Options.ads, m_Services.mainThread, frames);
     m_Analytics = std::make_unique<RecordingAnalytics>(m_Options.dataDir, m_Services.mainThread, frames);
-    m_RemoteConfig =
-        std::make_unique<StandInRemoteConfig>(m_Options.remoteConfigUrl, m_Services.mainThread, frames);
+    m_Http = std::make_unique<CurlHttpClient>();
+    m_RemoteConfig = std::make_unique<StandInRemoteConfig>(
+        m_Options.remoteConfigUrl, m_Services.mainThread, frames,
+        RemoteConfigTransport{m_Http.get(), m_Options.remoteConfigLimits, m_Options.waitForTransfers});
     m_CrashReporter = std::make_unique<RecordingCrashReporter>(m_Options.dataDir);
     m_Notifications = std::make_unique<RecordingNotifications>(m_Options.dataDir);
     m_Links = std::make_unique<GatedLinkOpener>(m_Options.openLink);
     const int versionCode = m_Options.versionCode > 0 ? m_Options.versionCode : VersionCodeOf(TOLM_VERSION);
     m_System = std::make_unique<DesktopSystem>(m_Options.playServicesAvailable, versionCode,
                                                m_Options.applicationIdentifier);
-    m_Http = std::make_unique<OfflineHttp>();
     m_Digest = std::make_unique<EvpDigest>();
 
     m_Services.ads = m_Ads.get();

@@ -16,7 +16,10 @@ namespace Tolm {
 
 struct StandInOptions {
     std::string dataDir;          // where the record files go; empty writes none (tests)
-    std::string remoteConfigUrl;  // file://PATH or a plain path
+    std::string remoteConfigUrl;  // file://PATH, a plain path or http(s)://
+    HttpLimits remoteConfigLimits = HttpLimits::Config();
+    // Headless runs: a fetch's completion frame waits for its transfer, so dumps stay the same.
+    bool waitForTransfers = false;
     AdsMode ads = AdsMode::House;
     // Every asynchronous operation (SDK start, fetch, ad load) completes this many frames after
     // it was asked, so a headless run is the same on a fast and on a loaded machine.
@@ -50,13 +53,13 @@ private:
     StandInOptions m_Options;
     PlatformServices m_Services;  // first: its queue outlives every client that posts to it
     std::unique_ptr<StandInAds> m_Ads;
+    std::unique_ptr<HttpClient> m_Http;  // before the clients that download through it
     std::unique_ptr<RecordingAnalytics> m_Analytics;
     std::unique_ptr<StandInRemoteConfig> m_RemoteConfig;
     std::unique_ptr<RecordingCrashReporter> m_CrashReporter;
     std::unique_ptr<RecordingNotifications> m_Notifications;
     std::unique_ptr<GatedLinkOpener> m_Links;
     std::unique_ptr<SystemBridge> m_System;
-    std::unique_ptr<HttpClient> m_Http;
     std::unique_ptr<Digest> m_Digest;
 };
 
