@@ -48,19 +48,11 @@ auto ReadStoredOrBuiltIn(const PrefKey<PrefText>& key, const char* resource, Par
     return parsed;
 }
 
-enum class ReadAs { Number, Int64, String };
-enum class Store { Flag, Integer, Text };
-
-struct RemoteRow {
-    const char* parameter;
-    ReadAs readAs;
-    const char* userProperty;  // nullptr: none
-    const char* key;
-    Store store;
-};
+using ReadAs = RemoteParameter::ReadAs;
+using Store = RemoteParameter::Store;
 
 // In the order they are read and written; the keys are the ones their readers use.
-constexpr RemoteRow REMOTE_ROWS[] = {
+constexpr RemoteParameter REMOTE_ROWS[] = {
     {"show_tutorial", ReadAs::Number, "pr_show_tutorial", Consts::PREFS_CAN_SHOW_TUTORIAL.key, Store::Flag},
     {"show_score_animation", ReadAs::Number, "pr_show_score_animation",
      Consts::PREFS_SHOW_SCORE_ANIMATION.key, Store::Flag},
@@ -176,7 +168,7 @@ void RemoteConfigure::SaveRemoteData() {
     if (!client) return;
     int32_t logged[std::size(REMOTE_ROWS)] = {};
     for (size_t i = 0; i < std::size(REMOTE_ROWS); ++i) {
-        const RemoteRow& row = REMOTE_ROWS[i];
+        const RemoteParameter& row = REMOTE_ROWS[i];
         if (row.readAs == ReadAs::String) {
             PrefsUtils::SetString(row.key, client->GetString(row.parameter));
             continue;
@@ -194,6 +186,10 @@ void RemoteConfigure::SaveRemoteData() {
                 " | banner_format: " + std::to_string(logged[4]) +
                 " | loading_time: " + std::to_string(logged[6]));
     m_SavedRemoteData.store(true, std::memory_order_release);
+}
+
+std::span<const RemoteParameter> RemoteConfigure::Parameters() {
+    return REMOTE_ROWS;
 }
 
 void RemoteConfigure::FetchRatingRule() {

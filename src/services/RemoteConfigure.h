@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/RemoteConfig.h"
@@ -13,6 +14,18 @@
 #include "base/Singleton.h"
 
 namespace Tolm {
+
+// One tuned parameter: how it is read from the client and where and how it is stored.
+struct RemoteParameter {
+    enum class ReadAs { Number, Int64, String };
+    // Flag: 1 when the whole number is exactly 1, else 0. Integer: the whole number. Text: as is.
+    enum class Store { Flag, Integer, Text };
+    const char* parameter;
+    ReadAs readAs;
+    const char* userProperty;  // nullptr: none
+    const char* key;
+    Store store;
+};
 
 struct RatingRule {
     int32_t openGameCount = 0;
@@ -45,8 +58,9 @@ public:
     // The fetch's completion: logs, activates the values and sets the flags, nothing else, since
     // a client may call it from its own thread.
     void FetchComplete(FetchOutcome outcome);
-    // Copies every tuned parameter into the preference store (main thread).
+    // Copies every tuned parameter into the preference store (main thread), in table order.
     void SaveRemoteData();
+    static std::span<const RemoteParameter> Parameters();
     void FetchRatingRule();
 
     // Reads the fit list, the groups and the roadmap, in that order; once per start, before
