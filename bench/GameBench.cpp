@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,14 +52,28 @@ using HeadlessGame = Bench::BenchGame;
 // Each iteration is one frame with one finger movement: the piece follows, every square is
 // rescaled, the drop is evaluated and the board's highlights are redrawn. The finger walks a
 // loop over the board that passes legal drops, drops that complete lines and illegal ones.
-void BM_FrameWhileDraggingOverMidGameBoard(benchmark::State& state) {
-    HeadlessGame game(SEED);
-    if (!game.ready) return state.SkipWithError("the game did not reach play");
+// The first piece of the tray held with its first square over (3, 3) of the mid-game board;
+// the finger stays down at the point returned (none, with the benchmark skipped, on a failure).
+std::optional<Vector2> HoldOverMidGame(HeadlessGame& game, benchmark::State& state) {
+    if (!game.ready) {
+        state.SkipWithError("the game did not reach play");
+        return std::nullopt;
+    }
     game.SetBoard(MID_GAME);
     game.SetTray({9, 8, 6}, {3, 3, 3});  // corner5, T4, square2
     std::string error;
     const auto start = game.driver().DragPiece(0, 3, 3, error);
-    if (!start || !error.empty()) return state.SkipWithError(("drag: " + error).c_str());
+    if (!start || !error.empty()) {
+        state.SkipWithError(("drag: " + error).c_str());
+        return std::nullopt;
+    }
+    return start;
+}
+
+void BM_FrameWhileDraggingOverMidGameBoard(benchmark::State& state) {
+    HeadlessGame game(SEED);
+    const auto start = HoldOverMidGame(game, state);
+    if (!start) return;
     std::vector<Vector2> path;
     const float cell = 61;  // about one cell in screen pixels
     for (int i = 0; i < 8; ++i)
@@ -75,16 +90,11 @@ void BM_FrameWhileDraggingOverMidGameBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWhileDraggingOverMidGameBoard)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The finger rests over a drop that completes a row: the preview is still worked out every
-// frame from where the piece is, so what it shows is what letting go would do.
+// The finger rests over the board: the preview is still worked out every frame from where the
+// piece is, so what it shows is what letting go would do.
 void BM_FrameWhileHoldingStillOverMidGameBoard(benchmark::State& state) {
     HeadlessGame game(SEED);
-    if (!game.ready) return state.SkipWithError("the game did not reach play");
-    game.SetBoard(MID_GAME);
-    game.SetTray({9, 8, 6}, {3, 3, 3});
-    std::string error;
-    const auto start = game.driver().DragPiece(0, 3, 3, error);
-    if (!start || !error.empty()) return state.SkipWithError(("drag: " + error).c_str());
+    if (!HoldOverMidGame(game, state)) return;
     for (auto _ : state) game.driver().Step(1);
     state.SetItemsProcessed(state.iterations());
 }
