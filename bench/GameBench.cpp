@@ -103,7 +103,8 @@ BENCHMARK(BM_FrameWhileHoldingStillOverMidGameBoard)->Repetitions(9)->ReportAggr
 // The drop evaluation alone, as each finger movement runs it: the held piece is put with its first
 // square over every cell of the board in turn (and a ring of cells off it), a little off the cell
 // centre as a finger is, and the game works out the covered cells, the lines and the preview.
-// Arguments: the tray slot; 1 to keep only the legal drops, the ones that preview.
+// Arguments: the tray slot; 0 every cell in turn, 1 only the legal drops among them (each
+// previews other cells than the last), 2 a finger gliding over the board.
 void BM_DropEvaluation(benchmark::State& state) {
     HeadlessGame game(SEED);
     if (!game.ready) return state.SkipWithError("the game did not reach play");
@@ -116,15 +117,23 @@ void BM_DropEvaluation(benchmark::State& state) {
     game.driver().Step(30);  // the piece has grown to full size
     Block* piece = game.game().spawner()->GetBlock(slot);
     const Board& board = *game.game().board();
+    const Vector3 toCell00 =
+        board.GetElement(0, 0)->gameObject().position() - piece->elements().front()->position();
     std::vector<Vector3> positions;
-    for (int x = -1; x <= GRID_SIZE; ++x)
-        for (int y = -1; y <= GRID_SIZE; ++y) {
-            const GridElement* corner = board.GetElement(0, 0);
-            const Vector3 cell = corner->gameObject().position() + Vector3{float(x), float(y), 0} * 1.0f;
-            const Vector3 jitter{0.13f * float((x + 2 * y) % 3), -0.11f * float((2 * x + y) % 3), 0};
-            positions.push_back(piece->gameObject().position() +
-                                (cell - piece->elements().front()->position()) + jitter);
-        }
+    if (state.range(1) == 2) {
+        // A finger gliding row by row, an eighth of a cell per movement, as a drag feeds the hovers.
+        for (int y = -1; y <= GRID_SIZE; ++y)
+            for (int step = -8; step <= 8 * GRID_SIZE; ++step)
+                positions.push_back(piece->gameObject().position() + toCell00 +
+                                    Vector3{float(step) / 8, float(y) + 0.2f, 0});
+    } else {
+        for (int x = -1; x <= GRID_SIZE; ++x)
+            for (int y = -1; y <= GRID_SIZE; ++y) {
+                const Vector3 jitter{0.13f * float((x + 2 * y) % 3), -0.11f * float((2 * x + y) % 3), 0};
+                positions.push_back(piece->gameObject().position() + toCell00 +
+                                    Vector3{float(x), float(y), 0} + jitter);
+            }
+    }
     if (state.range(1) == 1) {
         std::erase_if(positions, [&](Vector3 at) {
             piece->gameObject().SetPosition(at);
@@ -144,7 +153,7 @@ void BM_DropEvaluation(benchmark::State& state) {
     state.counters["legal/iter"] = benchmark::Counter(double(legal), benchmark::Counter::kAvgIterations);
     state.counters["lines/iter"] = benchmark::Counter(double(lines), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_DropEvaluation)->ArgsProduct({{0, 1, 2}, {0, 1}})->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DropEvaluation)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The first cell (column outer, row inner) where the piece's squares all land on empty cells.
 bool FirstPlace(const GameManager& game, const Block& piece, int& col, int& row) {

@@ -132,10 +132,14 @@ template <class OnLine>
 int Board::CollectLines(std::span<GridElement* const> checkingElements, OnLine&& onLine) {
     m_CheckingBrokenLines.clear();
     CellBits covered = 0;
-    for (const GridElement* cell : checkingElements)
-        if (cell && InsideGrid(cell->coordinate.x, cell->coordinate.y))
-            covered |= Cells::Bit(cell->coordinate.x, cell->coordinate.y);
-    const CompletedLines lines = m_State.LinesCompletedBy(covered);
+    uint16_t rows = 0, columns = 0;
+    for (const GridElement* cell : checkingElements) {
+        if (!cell || !InsideGrid(cell->coordinate.x, cell->coordinate.y)) continue;
+        covered |= Cells::Bit(cell->coordinate.x, cell->coordinate.y);
+        rows |= uint16_t(1u << cell->coordinate.y);
+        columns |= uint16_t(1u << cell->coordinate.x);
+    }
+    const CompletedLines lines = m_State.CompletedAmong(covered, rows, columns);
     if (lines.count() > 0) {
         // In the order the cells are checked: each one's row, then its column, each line once.
         uint16_t rowsDone = 0, columnsDone = 0;
@@ -228,15 +232,20 @@ void Board::HighlightDropPreview(std::span<GridElement* const> checkingElements,
             if (cell) cell->Highlight(data);
 }
 
-void Board::SyncCell(const GridElement& cell) {
+void Board::SyncCellData(const GridElement& cell) {
     const int x = cell.coordinate.x, y = cell.coordinate.y;
     if (!InsideGrid(x, y) || m_Grid[size_t(x)][size_t(y)] != &cell) return;
     if (cell.typeData)
         m_State.Fill(x, y, cell.typeData->type);
     else
         m_State.Clear(x, y);
-    const GridElementState shown = cell.state();
+}
+
+void Board::SyncCellLook(const GridElement& cell) {
+    const int x = cell.coordinate.x, y = cell.coordinate.y;
+    if (!InsideGrid(x, y) || m_Grid[size_t(x)][size_t(y)] != &cell) return;
     const CellBits bit = Cells::Bit(x, y);
+    const GridElementState shown = cell.state();
     const bool previewed =
         shown == GridElementState::EMPTY_HIGHLIGHT || shown == GridElementState::FILLED_HIGHLIGHT;
     m_Highlighted = previewed ? m_Highlighted | bit : m_Highlighted & ~bit;

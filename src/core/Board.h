@@ -112,8 +112,9 @@ protected:
 
 private:
     friend class GridElement;
-    // Called by a cell of this board whenever its data or its preview changes.
-    void SyncCell(const GridElement& cell);
+    // Called by a cell of this board whenever its data, or its preview or mark, changes.
+    void SyncCellData(const GridElement& cell);
+    void SyncCellLook(const GridElement& cell);
 
     Task DoInitialize(std::function<void()> onDone);
     Task DoHandleLose(std::function<void()> onDone);

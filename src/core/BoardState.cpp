@@ -121,12 +121,25 @@ bool BoardState::FitsAt(std::span<const GridCoordinate> offsets, int x, int y) c
 
 CompletedLines BoardState::LinesCompletedBy(CellBits covered) const {
     covered &= Cells::ALL;
-    const CellBits after = m_Filled | covered;
+    // Only the rows and columns through a covered cell can count; a placement covers few.
+    uint16_t rows = 0, columns = 0;
+    Cells::ForEach(covered, [&](int i) {
+        rows |= uint16_t(1u << (i / GRID_SIZE));
+        columns |= uint16_t(1u << (i % GRID_SIZE));
+    });
+    return CompletedAmong(covered, rows, columns);
+}
+
+CompletedLines BoardState::CompletedAmong(CellBits covered, uint16_t rows, uint16_t columns) const {
+    const CellBits after = m_Filled | (covered & Cells::ALL);
     CompletedLines lines;
-    for (int i = 0; i < GRID_SIZE; ++i) {
-        if (Cells::RowOf(covered, i) && Cells::RowOf(after, i) == Cells::ROW) lines.rows |= uint16_t(1u << i);
-        const CellBits column = Cells::Column(i);
-        if ((covered & column) && (after & column) == column) lines.columns |= uint16_t(1u << i);
+    for (rows &= uint16_t(Cells::ROW); rows; rows &= uint16_t(rows - 1)) {
+        const int y = std::countr_zero(rows);
+        if ((after & Cells::Row(y)) == Cells::Row(y)) lines.rows |= uint16_t(1u << y);
+    }
+    for (columns &= uint16_t(Cells::ROW); columns; columns &= uint16_t(columns - 1)) {
+        const int x = std::countr_zero(columns);
+        if ((after & Cells::Column(x)) == Cells::Column(x)) lines.columns |= uint16_t(1u << x);
     }
     return lines;
 }

@@ -30,8 +30,17 @@ inline constexpr std::array<CellBits, GRID_SIZE> COLUMNS = [] {
     return columns;
 }();
 
+inline constexpr std::array<CellBits, GRID_SIZE> ROWS = [] {
+    std::array<CellBits, GRID_SIZE> rows{};
+    for (int y = 0; y < GRID_SIZE; ++y) rows[size_t(y)] = ROW << (y * GRID_SIZE);
+    return rows;
+}();
+
 constexpr CellBits Column(int x) {
     return COLUMNS[size_t(x)];
+}
+constexpr CellBits Row(int y) {
+    return ROWS[size_t(y)];
 }
 constexpr int Index(int x, int y) {
     return y * GRID_SIZE + x;
@@ -135,6 +144,8 @@ public:
     // The rows and columns through the covered cells that are complete once they are filled; a
     // full line that no covered cell crosses is not one of them.
     CompletedLines LinesCompletedBy(CellBits covered) const;
+    // The same when the caller knows the rows and columns the covered cells lie in.
+    CompletedLines CompletedAmong(CellBits covered, uint16_t rows, uint16_t columns) const;
 
     // Adds each filled cell to its colour's count, creating the key for a colour not yet in it.
     void CountColours(std::map<GridElementType, int>& counts) const;

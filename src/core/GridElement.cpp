@@ -40,11 +40,16 @@ void GridElement::Configure(GridCoordinate gridCoordinate, Board* board) {
     const std::string suffix = std::to_string(coordinate.x) + "_" + std::to_string(coordinate.y);
     m_LastHighlightAnimationId = "highlight_last_slot_" + suffix;
     m_ForegroundScaleAnimationId = "foreground_scale_down_" + suffix;
-    ReportToBoard();
+    ReportDataToBoard();
+    ReportLookToBoard();
 }
 
-void GridElement::ReportToBoard() const {
-    if (Board* board = m_Board.get()) board->SyncCell(*this);
+void GridElement::ReportDataToBoard() const {
+    if (Board* board = m_Board.get()) board->SyncCellData(*this);
+}
+
+void GridElement::ReportLookToBoard() const {
+    if (Board* board = m_Board.get()) board->SyncCellLook(*this);
 }
 
 void GridElement::ResetRender() {
@@ -61,7 +66,8 @@ void GridElement::ResetRender() {
 void GridElement::FillWithData(const GridElementTypeData& data) {
     typeData = data;
     m_State = GridElementState::FILLED;
-    ReportToBoard();
+    ReportDataToBoard();
+    ReportLookToBoard();
     // A break still shrinking this cell stops where it is; the reset below shows the tile upright.
     Tweens::Kill(m_ForegroundScaleAnimationId);
     ResetRender();
@@ -84,7 +90,8 @@ void GridElement::ClearData() {
     m_State = GridElementState::NORMAL;
     m_BreakingTime = -1;
     brokenState = BrokenElementState::NONE;
-    ReportToBoard();
+    ReportDataToBoard();
+    ReportLookToBoard();
 }
 
 void GridElement::Highlight(const GridElementTypeData& data) {
@@ -98,7 +105,7 @@ void GridElement::Highlight(const GridElementTypeData& data) {
         m_State = GridElementState::EMPTY_HIGHLIGHT;
         m_ForegroundRenderer->SetColor(m_HalfTransparentColor);
     }
-    if (m_State != before) ReportToBoard();
+    if (m_State != before) ReportLookToBoard();
 }
 
 void GridElement::Unhighlight() {
@@ -112,7 +119,7 @@ void GridElement::Unhighlight() {
     const GridElementState before = m_State;
     m_State = GridElementState::NORMAL;
     if (before == GridElementState::EMPTY_HIGHLIGHT || before == GridElementState::FILLED_HIGHLIGHT)
-        ReportToBoard();
+        ReportLookToBoard();
 }
 
 void GridElement::HighlightSuggestion(bool useAnimation) {
@@ -185,7 +192,7 @@ void GridElement::SetForegroundSprite(const SpritePtr& sprite) {
     const bool marked = sprite && sprite == m_HighlightSprite;
     if (marked == m_ShowsSuggestion) return;
     m_ShowsSuggestion = marked;
-    ReportToBoard();
+    ReportLookToBoard();
 }
 
 void GridElement::SetLayerOrders(int background, int foreground) {

@@ -72,7 +72,9 @@ private:
     // mark the picture as changed.
     void SetForegroundSprite(const SpritePtr& sprite);
     void SetLayerOrders(int background, int foreground);
-    void ReportToBoard() const;
+    // The board hears of each change: of the data (the rules value) or of the preview or mark.
+    void ReportDataToBoard() const;
+    void ReportLookToBoard() const;
     TweenHandle FadeForeground(float alpha, float duration);
 
     SpriteRenderer* m_BackgroundRenderer = nullptr;  // child layers of this cell, live as long as it
