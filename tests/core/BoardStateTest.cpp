@@ -92,7 +92,12 @@ TEST(BoardState, FitTestsAgreeWithTheCellByCellRuleOnHardAndRandomBoards) {
             if (only && places.size() == 1) {
                 EXPECT_EQ(*only, places.front()) << "board " << b << ", shape " << s;
             }
-            for (const GridCoordinate& p : places) EXPECT_TRUE(boards[b].FitsAt(shape, p.x, p.y));
+            for (const GridCoordinate& p : places) {
+                EXPECT_TRUE(boards[b].FitsAt(shape, p.x, p.y));
+                CellBits squares = 0;
+                for (const GridCoordinate& o : shape) squares |= Cells::Bit(p.x + o.x, p.y + o.y);
+                EXPECT_EQ(footprint.SquaresAt(p.x, p.y) == squares, true) << "board " << b << ", shape " << s;
+            }
             if (HasFailure()) return;
         }
     }
