@@ -1,7 +1,5 @@
 #include "support/LoopbackHttpServer.h"
 
-#include <optional>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -106,15 +104,17 @@ void LoopbackHttpServer::Serve(int connection) {
     const size_t pathStart = request.find(' ') + 1;
     const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
     const Options& o = m_Options;
-    auto head = [](int status, std::optional<size_t> length, const std::string& extra) {
-        const std::string announced = length ? "Content-Length: " + std::to_string(*length) + "\r\n" : "";
+    // A length of -1 announces none: the body then ends when the connection closes.
+    auto head = [](int status, long long length, const std::string& extra) {
+        const std::string announced = length >= 0 ? "Content-Length: " + std::to_string(length) + "\r\n" : "";
         return "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n" + announced +
                "Connection: close\r\n" + extra + "\r\n";
     };
+    auto size = [](size_t n) { return static_cast<long long>(n); };
     switch (o.behaviour) {
         case Behaviour::Answer: {
             const std::string extra = o.location.empty() ? "" : "Location: " + o.location + "\r\n";
-            SendAll(connection, head(o.status, o.body.size(), extra) + o.body);
+            SendAll(connection, head(o.status, size(o.body.size()), extra) + o.body);
             break;
         }
         case Behaviour::Silent:
@@ -122,7 +122,7 @@ void LoopbackHttpServer::Serve(int connection) {
             break;
         case Behaviour::Trickle: {
             const std::string body(4096, ' ');
-            if (!SendAll(connection, head(200, body.size(), ""))) return;
+            if (!SendAll(connection, head(200, size(body.size()), ""))) return;
             for (char c : body) {
                 const auto next = std::chrono::steady_clock::now() + o.trickleInterval;
                 while (!Stopping() && std::chrono::steady_clock::now() < next) Ready(connection, 0);
@@ -131,7 +131,7 @@ void LoopbackHttpServer::Serve(int connection) {
             break;
         }
         case Behaviour::Huge: {
-            const auto length = o.announceLength ? std::optional<size_t>(o.hugeBytes) : std::nullopt;
+            const long long length = o.announceLength ? size(o.hugeBytes) : -1;
             if (!SendAll(connection, head(200, length, ""))) return;
             const std::string chunk(64 * 1024, 'x');
             for (size_t sent = 0; sent < o.hugeBytes; sent += chunk.size())
