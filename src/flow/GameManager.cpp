@@ -13,6 +13,7 @@
 #include "engine/Services.h"
 #include "pieces/Block.h"
 #include "pieces/PlayerInput.h"
+#include "services/AdmobManager.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
 #include "services/RemoteConfigure.h"
@@ -87,6 +88,7 @@ void GameManager::Start() {
     Logger::SetCustomKey("opened_time", std::to_string(opened));
     if (PrefsUtils::GetString(Consts::PREFS_FIRST_TIME_PLAY_DATE).empty())
         PrefsUtils::SetString(Consts::PREFS_FIRST_TIME_PLAY_DATE, Time::Now().DateText());
+    ConfigureAds();
     ConfigureBoardPositions();
     if (m_Display) {
         m_Display->Configure();
@@ -175,6 +177,25 @@ Task GameManager::DoTransition(float duration) {
     while (!*shown) co_await NextFrame();
 }
 
+void GameManager::ConfigureAds() {
+    AdmobManager* ads = AdmobManager::Instance();
+    ads->Configure();
+    // An ad taking the screen is why focus is lost next: the focus handler counts it as a click.
+    ads->onAdOpening = [this](AdmobManager::AdKind kind) {
+        m_ScreenType = kind == AdmobManager::AdKind::Banner ? ScreenType::CLICKED_BANNER_ADS
+                                                            : ScreenType::CLICKED_INTERSTITIAL_ADS;
+    };
+}
+
+void GameManager::RequestFirstBanner() {
+    AdmobManager* ads = AdmobManager::Instance();
+    if (isOnTutorialMode() || PrefsUtils::GetInt(Consts::PREFS_OPENED_GAME_TIME) < 2)
+        ads->RequestBannerWithDelay(
+            float(Consts::DELAY_SHOWING_BANNER_ON_FIRST_TIME - Time::realtimeSinceStartup()));
+    else
+        ads->RequestBanner();
+}
+
 Task GameManager::DoStartUp() {
     m_TaskState = TaskState::Running;
     const float limit = PrefsUtils::GetFloat(Consts::PREFS_LOADING_TIME);
@@ -211,6 +232,7 @@ Task GameManager::DoStartUp() {
         m_Board->LoadBoardData();
         m_Spawner->LoadSavedBlocks();
     }
+    RequestFirstBanner();
 
     if (Time::realtimeSinceStartup() < limit) {
         if (m_Display) m_Display->UpdateLoadingProgress(1, 0.5f);
@@ -245,8 +267,15 @@ bool GameManager::IsRemoteAndAdsReady() const {
 }
 
 Task GameManager::DoLazyLoadAndShowInterstitial() {
-    // No interstitial is loaded until the ads service exists: nothing to show.
-    co_return;
+    AdmobManager* ads = AdmobManager::Instance();
+    if (!ads->IsInterstitialLoaded()) {
+        auto requesting = std::make_shared<bool>(true);
+        ads->RequestInterstitial(INTERSTITIAL_REQUEST_LIMIT, [requesting](bool) { *requesting = false; });
+        if (m_Display) m_Display->ShowWaiting();
+        while (*requesting) co_await NextFrame();
+    }
+    if (ads->IsInterstitialLoaded()) co_await ads->DoShowInterstitialUntilClosed();
+    if (m_Display) m_Display->HideWaiting();
 }
 
 void GameManager::LogEventGameOver(int spawnedCount, const std::string& blockIds) {
@@ -262,6 +291,8 @@ void GameManager::LogEventGameOver(int spawnedCount, const std::string& blockIds
 Task GameManager::DoLosing() {
     m_TaskState = TaskState::Running;
     const double start = Time::timeSinceLevelLoad();
+    AdmobManager* ads = AdmobManager::Instance();
+    if (!ads->IsInterstitialLoaded()) ads->RequestInterstitial(INTERSTITIAL_REQUEST_LIMIT);
     SoundManager::Instance()->PlayLose();
 
     const int losed = PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME) + 1;
@@ -292,12 +323,13 @@ Task GameManager::DoLosing() {
     while (!*grayed) co_await NextFrame();
 
     co_await DoTransition(TRANSITION_TIME);
-    // No interstitial can load until the ads service exists; the wait for one is kept.
-    const bool interstitialLoaded = false;
-    if (!interstitialLoaded && Time::timeSinceLevelLoad() - start < INTERSTITIAL_REQUEST_LIMIT && m_Display)
-        m_Display->ShowWaiting();
-    while (!interstitialLoaded && Time::timeSinceLevelLoad() - start < INTERSTITIAL_REQUEST_LIMIT)
-        co_await NextFrame();
+    auto waiting = [ads, start] {
+        return !ads->IsInterstitialLoaded() &&
+               Time::timeSinceLevelLoad() - start < INTERSTITIAL_REQUEST_LIMIT;
+    };
+    if (waiting() && m_Display) m_Display->ShowWaiting();
+    while (waiting()) co_await NextFrame();
+    if (ads->IsInterstitialLoaded()) co_await ads->DoShowInterstitialUntilClosed();
 
     if (m_Display) {
         m_Display->HideWaiting();

@@ -124,6 +124,9 @@ private:
     Task DoReplayAfterGameOver();
     Task DoPlaceBlock(int index);
     Task DoLazyLoadAndShowInterstitial();
+    void ConfigureAds();
+    // The first banner of a first run or a tutorial waits until the player has settled in.
+    void RequestFirstBanner();
     Task DoTransition(float duration);
     bool IsRemoteAndAdsReady() const;
     // World units the safe area moves the header down (0 when it moves up or not at all).
