@@ -4,6 +4,7 @@
 
 #include "content/Scenes.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "services/AnalyticsHelper.h"
 
 namespace Tolm {
 
@@ -29,6 +30,8 @@ HeadlessGame::HeadlessGame(GameSetup setup)
       m_Platform(std::make_unique<HeadlessPlatform>(m_Services->services(),
                                                     setup.start.value_or(HeadlessPlatform::DefaultStart()))) {
     setup.engine.headless = true;
+    // Each game is a new process to the analytics queue: nothing ready, nothing queued.
+    AnalyticsHelper::ResetForNewProcess();
     m_Engine = std::make_unique<Engine>(*m_Platform, setup.engine);
     RegisterScenes(*m_Engine);
     StartGame(*m_Engine);

@@ -9,11 +9,10 @@
 #include "engine/Pool.h"
 #include "engine/Render.h"
 #include "engine/Resources.h"
-#include "engine/Analytics.h"
-#include "engine/Services.h"
 #include "pieces/Block.h"
 #include "pieces/PlayerInput.h"
 #include "services/AdmobManager.h"
+#include "services/AnalyticsHelper.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
 #include "services/RemoteConfigure.h"
@@ -35,8 +34,7 @@ constexpr float INTERSTITIAL_REQUEST_LIMIT = 3.0f;
 class GameRoutineRunner final : public Component {};
 
 void LogAnalyticsEvent(const char* name) {
-    Engine& e = Engine::Get();
-    if (AnalyticsClient* analytics = e.services().analytics) analytics->LogEvent(name);
+    AnalyticsHelper::LogEvent(name);
 }
 
 }  // namespace
@@ -78,16 +76,12 @@ void GameManager::Awake() {
     m_State = GameState::StartUp;
     m_TaskState = TaskState::Idle;
     m_RoutineRunner = e.CreateObject("GameRoutines", &gameObject())->AddComponent<GameRoutineRunner>();
+    int resultCode = 0;
+    if (IsPlayServicesAvailable(resultCode)) InitFirebase();
 }
 
 void GameManager::Start() {
-    const int opened = PrefsUtils::GetInt(Consts::PREFS_OPENED_GAME_TIME) + 1;
-    const int ratingOpened = PrefsUtils::GetInt(Consts::PREFS_RATING_OPENED_GAME_TIME) + 1;
-    PrefsUtils::SetInt(Consts::PREFS_OPENED_GAME_TIME, opened);
-    PrefsUtils::SetInt(Consts::PREFS_RATING_OPENED_GAME_TIME, ratingOpened);
-    Logger::SetCustomKey("opened_time", std::to_string(opened));
-    if (PrefsUtils::GetString(Consts::PREFS_FIRST_TIME_PLAY_DATE).empty())
-        PrefsUtils::SetString(Consts::PREFS_FIRST_TIME_PLAY_DATE, Time::Now().DateText());
+    CountStart();
     ConfigureAds();
     ConfigureBoardPositions();
     if (m_Display) {
@@ -218,8 +212,7 @@ Task GameManager::DoStartUp() {
 
     RemoteConfigure* remote = RemoteConfigure::Instance();
     remote->FetchBlockSpawningData();
-    if (AnalyticsClient* analytics = engine().services().analytics)
-        analytics->SetUserProperty("pr_spawn_roadmap", std::to_string(remote->spawnRuleId));
+    AnalyticsHelper::SetUserProperty("pr_spawn_roadmap", std::to_string(remote->spawnRuleId));
     m_Spawner->Initialize();
 
     const int diamond = PrefsUtils::GetInt(Consts::PREFS_DIAMOND_BLOCK_TYPE);
@@ -278,16 +271,6 @@ Task GameManager::DoLazyLoadAndShowInterstitial() {
     if (m_Display) m_Display->HideWaiting();
 }
 
-void GameManager::LogEventGameOver(int spawnedCount, const std::string& blockIds) {
-    Logger::Log("GameMananger | Log Event game_over: ", "\nspawn: ", spawnedCount, "\nid_blocks: ", blockIds);
-    Engine& e = engine();
-    if (AnalyticsClient* analytics = e.services().analytics)
-        analytics->LogEvent("game_over",
-                            {{"play_num", int64_t(PrefsUtils::GetInt(Consts::PREFS_OPENED_GAME_TIME) - 1)},
-                             {"spawn", int64_t(spawnedCount)},
-                             {"id_blocks", blockIds}});
-}
-
 Task GameManager::DoLosing() {
     m_TaskState = TaskState::Running;
     const double start = Time::timeSinceLevelLoad();
@@ -306,8 +289,7 @@ Task GameManager::DoLosing() {
     else
         LogEventGameOver(m_Spawner->spawnedCount(), m_Spawner->GetBlockIdsInString());
     if (m_Score->gotHighScore())
-        if (AnalyticsClient* analytics = engine().services().analytics)
-            analytics->SetUserProperty("pr_high_score", std::to_string(m_Score->highScore()));
+        AnalyticsHelper::SetUserProperty("pr_high_score", std::to_string(m_Score->highScore()));
 
     MoveBackAllBlocks();
     if (m_Input) m_Input->EnableEventSystem(true);
@@ -362,6 +344,7 @@ Task GameManager::DoReplay(PreloadGameType type) {
     PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
     Logger::Log("Replay - Played Time: " +
                 std::to_string(PrefsUtils::GetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION)));
+    LogEventReplayPause();
 
     // The reset re-reads the stored high score, so one reached in this game is stored first.
     if (m_Score->highScore() > PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE)) {
@@ -406,7 +389,10 @@ Task GameManager::DoReplayAfterGameOver() {
     PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
     const int replays = PrefsUtils::GetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT);
     PrefsUtils::SetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT, replays + 1);
-    if (replays == 0) LogAnalyticsEvent("first_replay_game");
+    if (replays == 0)
+        LogAnalyticsEvent("first_replay_game");
+    else
+        LogEventReplayGameOver();
 
     m_Board->ClearElements();
     m_Spawner->Reset();
@@ -438,23 +424,6 @@ void GameManager::SaveGameInProgress() {
     PrefsUtils::Save();
 }
 
-void GameManager::OnApplicationFocus(bool hasFocus) {
-    Logger::Log("OnApplicationFocus: hasFocus:", hasFocus, " | screenType:", int(m_ScreenType));
-    if (hasFocus) {
-        m_ScreenType = ScreenType::NORMAL;
-        if (m_State == GameState::Playing) MoveBackAllBlocks();
-        return;
-    }
-    // A game just lost whose losing routine has not begun is stored as it ended: the next start
-    // finds no room and loses it, so the loss is counted and the last piece only once.
-    const bool lostNotYetHandled = m_State == GameState::Lose && m_TaskState == TaskState::Idle;
-    if (m_State != GameState::Playing && !lostNotYetHandled) return;
-    const int played = PrefsUtils::GetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION);
-    PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION,
-                       played + int(Time::realtimeSinceStartup()));
-    SaveGameInProgress();
-}
-
 void GameManager::HandleTutorial() {
     if (PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL)) return;
     // No tutorial steps are shipped yet, so the tutorial is over as soon as it is due.
@@ -471,7 +440,7 @@ void GameManager::ReleaseReferences() {
         m_IsRemoteFetched, m_GridElementSettingVer, m_ScreenType, m_CheckingElements, m_WillBreakElements,
         m_WillBreakElementsContainOnPlacedBlock, m_SuggestedElements, m_BrokenLines, m_CanPlaceBlock,
         m_PlacingBlock, m_PlacedBlockCount, m_BrokenSessionCount, m_CurrentTutorialData, m_State, m_TaskState,
-        m_RoutineRunner, m_PlacingPiece, m_PendingClearElements, m_PendingBonus);
+        m_RoutineRunner, m_PlacingPiece, m_PendingClearElements, m_PendingBonus, m_PlayedTimeCountedUntil);
 }
 
 }  // namespace Tolm

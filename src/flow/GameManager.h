@@ -1,5 +1,6 @@
 // The game controller: owns the state machine and the start-up, losing and new-game routines.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,7 +136,19 @@ private:
     // they hold, so they cannot deal, score or end the new game.
     void StopGameRoutines();
     void SaveGameInProgress();
+    // The start counters and first-play date, before the first frame.
+    void CountStart();
+    void LogEventOpenGame();
     void LogEventGameOver(int spawnedCount, const std::string& blockIds);
+    void LogEventReplayGameOver();
+    void LogEventReplayPause();
+    // Whole real seconds of play not yet added to the stored played time.
+    int64_t PlayedSecondsSinceLastCount() const;
+    void HandleFocusGained();
+    void HideBannerAtClickLimit();
+    bool IsPlayServicesAvailable(int& resultCode);
+    int GetVersionCode();
+    void InitFirebase();
 
     Board* m_Board = nullptr;
     BlockSpawner* m_Spawner = nullptr;
@@ -172,6 +185,8 @@ private:
     Handle<Block> m_PlacingPiece;
     std::vector<GridElement*> m_PendingClearElements;
     int m_PendingBonus = 0;
+    // Real seconds since start up to which played time was last added (at a focus loss).
+    double m_PlayedTimeCountedUntil = 0;
 };
 
 }  // namespace Tolm

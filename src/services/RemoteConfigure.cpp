@@ -14,6 +14,7 @@
 #include "engine/Resources.h"
 #include "engine/Services.h"
 #include "engine/Time.h"
+#include "services/AnalyticsHelper.h"
 #include "services/Consts.h"
 #include "services/GlobalData.h"
 #include "services/PrefsUtils.h"
@@ -176,8 +177,7 @@ void RemoteConfigure::SaveRemoteData() {
         const int32_t value = row.readAs == ReadAs::Number ? TruncateToInt32(client->GetNumber(row.parameter))
                                                            : LowBits(client->GetInt64(row.parameter));
         logged[i] = value;
-        if (row.userProperty && services.analytics)
-            services.analytics->SetUserProperty(row.userProperty, std::to_string(value));
+        if (row.userProperty) AnalyticsHelper::SetUserProperty(row.userProperty, std::to_string(value));
         PrefsUtils::SetInt(row.key, row.store == Store::Flag ? (value == 1 ? 1 : 0) : value);
     }
     Logger::Log("Cross Promotion Configs: " + PrefsUtils::GetString(Consts::PREFS_CROSS_PROMOTION_CONFIGS));

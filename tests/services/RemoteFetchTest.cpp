@@ -10,6 +10,7 @@
 #include "core/GameTypes.h"
 #include "engine/Resources.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "services/AnalyticsHelper.h"
 #include "services/Consts.h"
 #include "services/GlobalData.h"
 #include "services/PrefsUtils.h"
@@ -46,7 +47,11 @@ protected:
         shortLimits.totalTimeoutSeconds = 1.5;
         shortLimits.lowSpeedSeconds = 1;
         if (limits) setup.standIns.remoteConfigLimits = *limits;
+        // The test fetches by itself: the game starts no analytics and no fetch of its own,
+        // and user properties go straight to the client.
+        setup.standIns.playServicesAvailable = false;
         m_Game.emplace(std::move(setup));
+        AnalyticsHelper::firebaseReadyToUse = true;
     }
     RemoteConfigure& Remote() { return *RemoteConfigure::Instance(); }
     // Fetches and runs frames until the wait task has seen the completion.

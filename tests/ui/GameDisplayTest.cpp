@@ -164,6 +164,7 @@ TEST_F(DisplayInGameTest, AStartedGameSettlesWithNothingAnimating) {
 }
 
 TEST_F(DisplayInGameTest, FloatingScoreOnlyWhileTheRemoteSwitchIsOn) {
+    PrefsUtils::SetBool(Consts::PREFS_SHOW_SCORE_ANIMATION, false);
     ClearARow();
     Seconds(2);
     EXPECT_TRUE(FloatingScores().empty()) << "the pool was touched with the switch off";

@@ -1,0 +1,115 @@
+// What the game tells analytics about starts, losses and new games, as analytics.jsonl records it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "flow/GameManager.h"
+#include "platform/standins/StandIns.h"
+#include "services/Consts.h"
+#include "support/GameFixture.h"
+
+namespace Tolm::Testing {
+namespace {
+
+constexpr Piece DOT{1, BlockAngle::ANGLE_0, GridElementType::Red};
+constexpr Piece LINE5_ACROSS{10, BlockAngle::ANGLE_0, GridElementType::Cyan};
+
+// Placing a dot at (0, 0) clears column 0 and leaves no room for five cells across.
+const std::vector<std::string> LOSING_BOARD = {
+    "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.",
+    "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X",
+};
+
+class PlayEventsTest : public GameTest {
+protected:
+    // The events of this run with that name, as the stand-in wrote them.
+    std::vector<nlohmann::ordered_json> Events(const std::string& name) {
+        std::vector<nlohmann::ordered_json> out;
+        for (const std::string& line : Services().analytics().lines()) {
+            auto record = nlohmann::ordered_json::parse(line);
+            if (record.value("event", "") == name) out.push_back(record);
+        }
+        return out;
+    }
+    std::vector<std::string> ParamNames(const nlohmann::ordered_json& event) {
+        std::vector<std::string> names;
+        for (const auto& item : event["params"].items()) names.push_back(item.key());
+        return names;
+    }
+    void LoseAGame() {
+        SetBoard(LOSING_BOARD);
+        SetTray({DOT, std::nullopt, LINE5_ACROSS});
+        ASSERT_TRUE(Drop(0, 0, 0));
+        ASSERT_TRUE(Until(GameState::Lose, 5));
+        Seconds(6);
+    }
+};
+
+TEST_F(PlayEventsTest, TheSecondStartLogsPlayGameWithTheStartsBeforeItAndTheFirstPlayDate) {
+    EXPECT_TRUE(Events("play_game").empty()) << "the first start logs no play_game";
+    EXPECT_EQ(StoredText(Consts::PREFS_FIRST_TIME_PLAY_DATE), "15/01/2026");
+    Quit();
+    Restart();
+    const auto events = Events("play_game");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].dump(),
+              R"({"event":"play_game","params":{"play_num":1,"day":0,"date_first_play":"15/01/2026"}})");
+}
+
+TEST_F(PlayEventsTest, DayCountsWholeDaysSinceTheStoredFirstPlayAndZeroForATextThatIsNoDate) {
+    const std::pair<const char*, int> cases[] = {
+        {"14/01/2026", 1}, {"01/01/2025", 379}, {"15/01/2026", 0}, {"16/01/2026", 0},
+        {"garbage", 0},    {"32/01/2026", 0},   {"1/1/2026", 0},   {"15/01/2026 09:00:00", 0},
+    };
+    for (auto [stored, day] : cases) {
+        Store(Consts::PREFS_FIRST_TIME_PLAY_DATE, stored);
+        Restart();
+        const auto events = Events("play_game");
+        ASSERT_EQ(events.size(), 1u) << stored;
+        EXPECT_EQ(events[0]["params"]["day"], day) << stored;
+        EXPECT_EQ(events[0]["params"]["date_first_play"], stored) << "the stored text as it is";
+    }
+}
+
+TEST_F(PlayEventsTest, GameOverCarriesItsSixParametersInOrder) {
+    LoseAGame();
+    EXPECT_EQ(Events("first_game_over").size(), 1u);
+    EXPECT_TRUE(Events("game_over").empty()) << "the first loss is first_game_over alone";
+    Restart();
+    ASSERT_TRUE(Until(GameState::Playing));
+    LoseAGame();
+    const auto events = Events("game_over");
+    ASSERT_EQ(events.size(), 1u);
+    const auto& params = events[0]["params"];
+    EXPECT_EQ(ParamNames(events[0]), (std::vector<std::string>{"play_num", "spawn", "play_time", "id_blocks",
+                                                               "day", "date_first_play"}));
+    EXPECT_EQ(params["play_num"], 1);
+    EXPECT_TRUE(params["spawn"].is_number_integer());
+    EXPECT_TRUE(params["play_time"].is_number_integer());
+    EXPECT_EQ(params["id_blocks"], "-1,-1,10");
+    EXPECT_EQ(params["day"], 0);
+    EXPECT_EQ(params["date_first_play"], "15/01/2026");
+}
+
+// Two focus losses in one run: the first part of the run is counted once.
+TEST_F(PlayEventsTest, PlayedTimeAddsOnlyWhatTheLastFocusLossHadNotCounted) {
+    Store(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
+    Restart();
+    ASSERT_TRUE(Until(GameState::Playing));
+    Seconds(10);
+    Focus(false);
+    Focus(true);
+    const int first = StoredInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION);
+    Seconds(20);
+    Focus(false);
+    Focus(true);
+    const int second = StoredInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION);
+    EXPECT_GE(first, 10);
+    EXPECT_EQ(second - first, 20) << "only the 20 s since the first loss are added";
+}
+
+}  // namespace
+}  // namespace Tolm::Testing
