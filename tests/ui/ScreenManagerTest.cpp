@@ -11,6 +11,7 @@
 #include "engine/Object.h"
 #include "engine/Ui.h"
 #include "support/EngineFixture.h"
+#include "ui/GUIBasePopup.h"
 #include "ui/ScreenManager.h"
 
 namespace Tolm {
@@ -354,6 +355,41 @@ TEST_F(BackKeyTest, ADisabledTriggerDoesNothing) {
     trigger->disableCancelHandler = true;
     Back();
     EXPECT_EQ(CurrentName(), "Popup");
+}
+
+}  // namespace
+}  // namespace Tolm
+
+namespace Tolm {
+namespace {
+
+TEST_F(ScreenManagerTest, ASlidingPopupMovesItsContentAndFadesItsShadowBothWays) {
+    GameObject* object = E().CreateObject("Slide", root);
+    object->AddComponent<RectTransform>();
+    auto* shadow = object->AddComponent<Image>();
+    shadow->SetColor({0, 0, 0, 0.6f});
+    auto* popup = object->AddComponent<ScreenMgr::GUIBasePopup>();
+    GameObject* content = E().CreateObject("Content", object);
+    popup->popupContent = content->AddComponent<RectTransform>();
+    popup->layerPriority = LayerPriority::Popup;
+    Step();
+    manager->Show("Slide");
+    StepSeconds(0.3f);
+    EXPECT_LT(popup->popupContent->anchoredPosition().y, 1200.0f);
+    EXPECT_GT(popup->popupContent->anchoredPosition().y, 0.0f);
+    EXPECT_TRUE(popup->isTransitioningIn);
+    StepSeconds(1.0f);
+    EXPECT_FLOAT_EQ(popup->popupContent->anchoredPosition().y, 0.0f);
+    EXPECT_NEAR(shadow->color().a, 0.6f, 1e-4f) << "the shadow returns to its authored alpha";
+    EXPECT_FALSE(popup->isTransitioningIn);
+    EXPECT_EQ(E().screen().targetFrameRate, 30);
+    manager->Hide();
+    StepSeconds(0.2f);
+    EXPECT_TRUE(popup->isTransitioningOut);
+    StepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(popup->popupContent->anchoredPosition().y, 1200.0f);
+    EXPECT_FALSE(object->activeSelf()) << "hidden once the content has left";
+    EXPECT_EQ(E().screen().targetFrameRate, 60);
 }
 
 }  // namespace
