@@ -12,6 +12,7 @@
 #include "engine/Ui.h"
 #include "support/EngineFixture.h"
 #include "ui/GUIBasePopup.h"
+#include "ui/Popup.h"
 #include "ui/ScreenManager.h"
 
 namespace Tolm {
@@ -390,6 +391,33 @@ TEST_F(ScreenManagerTest, ASlidingPopupMovesItsContentAndFadesItsShadowBothWays)
     EXPECT_FLOAT_EQ(popup->popupContent->anchoredPosition().y, 1200.0f);
     EXPECT_FALSE(object->activeSelf()) << "hidden once the content has left";
     EXPECT_EQ(E().screen().targetFrameRate, 60);
+}
+
+}  // namespace
+}  // namespace Tolm
+
+namespace Tolm {
+namespace {
+
+TEST_F(ScreenManagerTest, AMessagePopupWritesItsTextAndPopsItsBodyUp) {
+    GameObject* object = E().CreateObject("Message", root);
+    auto* popup = object->AddComponent<ScreenMgr::Popup>();
+    E().CreateObject("Backdrop", object);
+    GameObject* body = E().CreateObject("Body", object);
+    popup->textMessage = body->AddComponent<Text>();
+    popup->Message = "Saved";
+    Step();
+    manager->Show("Message");
+    StepSeconds(0.15f);
+    EXPECT_EQ(popup->textMessage->text(), "Saved");
+    EXPECT_LT(body->localScale().x, 1.0f);
+    EXPECT_TRUE(popup->isTransitioningIn);
+    StepSeconds(0.5f);
+    EXPECT_FLOAT_EQ(body->localScale().x, 1.0f);
+    EXPECT_FALSE(popup->isTransitioningIn) << "the pop ends the in-transition, so the popup can be hidden";
+    manager->Hide();
+    StepSeconds(0.5f);
+    EXPECT_FALSE(object->activeSelf());
 }
 
 }  // namespace
