@@ -31,6 +31,7 @@ constexpr int PANELS_ORDER = 200;
 constexpr int WAITING_ORDER = 220;
 constexpr int MENU_ORDER = 250;
 constexpr int LOADING_ORDER = 300;
+constexpr int BOOT_LOADING_ORDER = 310;
 constexpr int TRANSITION_ORDER = 400;
 
 // The layouts are measured on a 720 × 1280 canvas; CanvasResize picks width or height to match.
@@ -157,8 +158,11 @@ GUIWaiting* BuildWaiting(Engine& engine) {
     return waiting;
 }
 
-GUILoading* BuildLoading(Engine& engine) {
-    Canvas* canvas = AddScreenCanvas(engine, "Loading", LOADING_ORDER);
+}  // namespace
+
+GUILoading* BuildLoading(Engine& engine, bool overGamePlay) {
+    // The boot's screen lies over the game's own: the player sees one bar, never one restarting.
+    Canvas* canvas = AddScreenCanvas(engine, "Loading", overGamePlay ? BOOT_LOADING_ORDER : LOADING_ORDER);
     GameObject* object = &canvas->gameObject();
     auto* loading = object->AddComponent<GUILoading>();
     GUILoading::References refs;
@@ -180,6 +184,8 @@ GUILoading* BuildLoading(Engine& engine) {
     object->AddComponent<CanvasResize>();
     return loading;
 }
+
+namespace {
 
 Image* BuildTransition(Engine& engine) {
     Canvas* canvas = AddScreenCanvas(engine, "Transition", TRANSITION_ORDER);
@@ -315,7 +321,7 @@ HudDisplay BuildDisplay(Engine& engine, const HudHeader& header, Camera* camera,
     panels->gameObject().AddComponent<CanvasResize>();
     GUIWaiting* waiting = BuildWaiting(engine);
     MenuParts menu = BuildMenu(engine, artSets);
-    GUILoading* loading = BuildLoading(engine);
+    GUILoading* loading = BuildLoading(engine, false);
     Image* transition = BuildTransition(engine);
 
     auto* display = panels->gameObject().AddComponent<GameDisplay>();

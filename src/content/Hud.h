@@ -14,6 +14,7 @@ class Button;
 class Camera;
 class Engine;
 class GameDisplay;
+class GUILoading;
 class GUIMenu;
 class GUIPausePopup;
 class RectTransform;
@@ -42,6 +43,8 @@ struct HudDisplay {
 };
 
 HudHeader BuildHeader(Engine& engine);
+// The loading screen; the boot scene's lies over the gameplay scene's.
+GUILoading* BuildLoading(Engine& engine, bool overGamePlay);
 // The art sets give the tile previews of the art-set controls.
 HudDisplay BuildDisplay(Engine& engine, const HudHeader& header, Camera* camera,
                         const std::array<TileArtSet, 3>& artSets);

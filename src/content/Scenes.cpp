@@ -1,8 +1,8 @@
 #include "content/Scenes.h"
 
 #include "content/Art.h"
-#include "content/BootSequence.h"
 #include "content/GamePlayScene.h"
+#include "content/Hud.h"
 #include "content/SoundClips.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -11,14 +11,25 @@
 #include "engine/Render.h"
 #include "engine/TextureStore.h"
 #include "engine/Ui.h"
+#include "flow/IntroController.h"
 
 namespace Tolm {
 
 namespace {
 
+// The boot scene: its own camera (not the main one, which the gameplay scene brings), the
+// loading screen and the controller that brings up the rest.
 void BuildBoot(Scene&) {
     Engine& engine = Engine::Get();
-    engine.CreateObject("BootSequence")->AddComponent<BootSequence>();
+    GameObject* cameraObject = engine.CreateObject("BootCamera");
+    cameraObject->SetLocalPosition({0, 0, -10});
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->SetOrthographicSize(CAMERA_HALF_HEIGHT);
+    IntroController::References refs;
+    refs.camera = camera;
+    refs.loading = BuildLoading(engine, true);
+    auto* intro = engine.CreateObject("IntroController")->AddComponent<IntroController>();
+    intro->SetReferences(refs);
 }
 
 // The shared services live here: boot loads this scene first and never unloads it.
@@ -43,8 +54,8 @@ void StartGame(Engine& engine) {
 }
 
 bool IsBootDone(const Engine& engine) {
-    const auto* boot = engine.FindObjectOfType<BootSequence>(true);
-    return boot && boot->isDone();
+    const auto* boot = engine.FindObjectOfType<IntroController>(true);
+    return boot && boot->scenesLoaded();
 }
 
 }  // namespace Tolm

@@ -9,6 +9,7 @@
 #include "engine/Pool.h"
 #include "engine/Render.h"
 #include "engine/Resources.h"
+#include "flow/IntroController.h"
 #include "pieces/Block.h"
 #include "pieces/PlayerInput.h"
 #include "services/AdmobManager.h"
@@ -232,11 +233,17 @@ Task GameManager::DoStartUp() {
         co_await WaitSeconds(0.5f);
     }
     co_await DoTransition(TRANSITION_TIME);
+    // The boot's loading screen lies over this one and goes under the same cover: lifting the
+    // cover before it is gone would show it again, and the boot's own fade would then stay up.
+    if (IntroController* boot = engine().FindObjectOfType<IntroController>(true)) {
+        const Handle<IntroController> intro = boot->HandleAs<IntroController>();
+        while (!m_IsCompletelyLoaded && intro && !intro->isDone()) co_await NextFrame();
+    }
     if (m_Display) {
         m_Display->HideLoading();
         m_Display->HideTransition(TRANSITION_TIME);
     }
-    // Not before: a piece dragged under the loading screen would be placed unseen.
+    // Not before: a piece dragged under a loading screen would be placed unseen.
     if (m_Input) m_Input->Configure();
     m_Spawner->ShowBlocks();
 
@@ -256,7 +263,8 @@ Task GameManager::DoStartUp() {
 }
 
 bool GameManager::IsRemoteAndAdsReady() const {
-    return true;
+    const bool remote = RemoteConfigure::s_InstanceExists() && RemoteConfigure::Instance()->hasFetched();
+    return remote && AdmobManager::s_InstanceExists() && AdmobManager::Instance()->isInitialized();
 }
 
 Task GameManager::DoLazyLoadAndShowInterstitial() {

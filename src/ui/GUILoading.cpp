@@ -29,8 +29,8 @@ void GUILoading::HighlightLogo() {
 }
 
 void GUILoading::UpdateProgress(float progress, float duration, std::function<void()> onCompleted) {
-    Tweens::Kill(UPDATE_PROGRESS_ID);
     Image* bar = m_References.progressImage;
+    KillProgress();
     TweenHandle fill = Tweens::ToFloat(
         &bar->gameObject(), [bar] { return bar->fillAmount(); }, [bar](float f) { bar->SetFillAmount(f); },
         progress, progress * duration);
@@ -41,8 +41,14 @@ void GUILoading::UpdateProgress(float progress, float duration, std::function<vo
 void GUILoading::Hide() {
     StopAllTasks();
     m_References.container->SetActive(false);
-    Tweens::Kill(UPDATE_PROGRESS_ID);
+    KillProgress();
     m_LogoPulse.Pause();
+}
+
+void GUILoading::KillProgress() {
+    // Only this screen's bar: the boot's screen and the game's share the id, and each must keep
+    // filling while the other is driven.
+    Tweens::Kill(&m_References.progressImage->gameObject());
 }
 
 void GUILoading::ReleaseReferences() {

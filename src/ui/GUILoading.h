@@ -35,6 +35,8 @@ protected:
     void ReleaseReferences() override;
 
 private:
+    void KillProgress();
+
     References m_References;
     SequenceHandle m_LogoPulse;
 };
