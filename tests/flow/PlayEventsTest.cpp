@@ -111,5 +111,35 @@ TEST_F(PlayEventsTest, PlayedTimeAddsOnlyWhatTheLastFocusLossHadNotCounted) {
     EXPECT_EQ(second - first, 20) << "only the 20 s since the first loss are added";
 }
 
+// Each return from a banner counts one click; the limit logs max_banner_click. Other reasons
+// count nothing, and a new day starts both counts again.
+TEST_F(PlayEventsTest, FocusBackCountsAdClicksAgainstTheDailyLimits) {
+    auto returnFrom = [this](ScreenType why) {
+        Game().SetScreenType(why);
+        Focus(false);
+        Focus(true);
+        EXPECT_EQ(Game().screenType(), ScreenType::NORMAL);
+    };
+    returnFrom(ScreenType::POLICY);
+    returnFrom(ScreenType::RATING);
+    EXPECT_EQ(StoredInt(Consts::PREFS_BANNER_CLICK_TIME_COUNT_TODAY), 0);
+    for (int i = 0; i < 3; ++i) returnFrom(ScreenType::CLICKED_BANNER_ADS);
+    returnFrom(ScreenType::CLICKED_INTERSTITIAL_ADS);
+    EXPECT_EQ(StoredInt(Consts::PREFS_BANNER_CLICK_TIME_COUNT_TODAY), 3);
+    EXPECT_EQ(StoredInt(Consts::PREFS_INTERSTITIAL_CLICK_TIME_COUNT_TODAY), 1);
+    EXPECT_EQ(StoredText(Consts::PREFS_LAST_CLICKED_ADS_DATE), "15/01/2026");
+    const auto banner = Events("max_banner_click");
+    ASSERT_EQ(banner.size(), 1u) << "only the click that reaches the limit of 3";
+    EXPECT_EQ(banner[0]["params"]["number_click"], 3);
+    const auto interstitial = Events("max_interstitial_click");
+    ASSERT_EQ(interstitial.size(), 1u) << "the interstitial limit is 1";
+    EXPECT_EQ(interstitial[0]["params"]["number_click"], 1);
+
+    Store(Consts::PREFS_LAST_CLICKED_ADS_DATE, "14/01/2026");
+    returnFrom(ScreenType::NORMAL);
+    EXPECT_EQ(StoredInt(Consts::PREFS_BANNER_CLICK_TIME_COUNT_TODAY), 0);
+    EXPECT_EQ(StoredInt(Consts::PREFS_INTERSTITIAL_CLICK_TIME_COUNT_TODAY), 0);
+}
+
 }  // namespace
 }  // namespace Tolm::Testing
