@@ -195,6 +195,9 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOpt
     app.add_option("--ads", out.ads, "House ads, no fill, or failing loads")
         ->type_name("house|off|fail")
         ->check(CLI::IsMember({"house", "off", "fail"}));
+    app.add_option("--ad-fill-frames", out.adFillFrames, "Frames an ad load takes (default 3)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 36000));
     app.add_option("--font", out.fontPath, "TrueType font for all text")->type_name("PATH");
     auto* headless = app.add_flag("--headless", out.headless, "No window: virtual clock, scripted touches");
     app.add_option("--script", out.scriptPath, "Script of touches and commands, - for standard input")
@@ -307,6 +310,7 @@ int RunApp(int argc, char** argv) {
 
     if (!options.remoteConfigUrl.empty()) setup.standIns.remoteConfigUrl = options.remoteConfigUrl;
     setup.standIns.ads = AdsModeOf(options.ads).value_or(AdsMode::House);
+    setup.standIns.adFillFrames = options.adFillFrames;
     if (!options.headless) setup.standIns.openLink = OpenWithSystem;
     // A window never lets a frame wait on the network.
     setup.standIns.waitForTransfers = options.headless;

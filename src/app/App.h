@@ -27,6 +27,7 @@ struct AppOptions {
     Rect safeArea;  // empty: the whole screen
     std::string remoteConfigUrl;
     std::string ads = "house";
+    int adFillFrames = 0;  // 0: like every other SDK answer
     std::string fontPath;  // empty: the default fonts
     bool headless = false;
     std::string scriptPath;  // "-" reads standard input

@@ -99,8 +99,9 @@ protected:
             text.replace(text.find(marker), marker.size(), "shot " + Path(shot));
         }
         WriteFile(scriptPath, text);
-        const ProcessResult run = RunTolm({"--headless", "--data-dir", dataDir, "--assets",
-                                           SourcePath("assets"), "--seed", "7", "--script", scriptPath});
+        const ProcessResult run =
+            RunTolm({"--headless", "--data-dir", dataDir, "--assets", SourcePath("assets"), "--seed", "7",
+                     "--ads", "off", "--script", scriptPath});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::filesystem::path docs = std::filesystem::path(TOLM_BINARY).parent_path() / "screenshots";
         std::error_code ignored;

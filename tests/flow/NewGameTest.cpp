@@ -256,5 +256,44 @@ TEST_F(NewGameTest, ANewGameForgetsTheLastPieceHint) {
     EXPECT_EQ(hinted(), 0) << "the old game's hint came back";
 }
 
+// The interstitial at game over, by what the ad network does with the losing routine's request.
+class GameOverAdsTest : public NewGameTest {
+protected:
+    void SetUp() override {}
+    void StartWith(AdsMode ads) {
+        SetAds(ads);
+        NewGameTest::SetUp();
+    }
+    bool Shown(const std::string& name) {
+        const GameObject* object = E().FindObject(name);
+        return object && object->activeInHierarchy();
+    }
+};
+
+TEST_F(GameOverAdsTest, AFilledInterstitialIsShownAndTheGameOverScreenWaitsForItsClose) {
+    StartWith(AdsMode::House);
+    LoseAGame();
+    for (int i = 0; i < 4 * FRAMES_PER_SECOND && !Shown("HouseInterstitialClose"); ++i) Frames(1);
+    ASSERT_TRUE(Shown("HouseInterstitialClose"));
+    Seconds(5);
+    EXPECT_FALSE(GameOverShown());
+    ASSERT_TRUE(Tap("HouseInterstitialClose"));
+    for (int i = 0; i < FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
+    EXPECT_TRUE(GameOverShown());
+    EXPECT_FALSE(Shown("HouseInterstitial"));
+}
+
+TEST_F(GameOverAdsTest, WithoutFillTheGameOverScreenComesByTheRequestLimit) {
+    for (AdsMode mode : {AdsMode::Off, AdsMode::Fail}) {
+        SCOPED_TRACE(mode == AdsMode::Off ? "off" : "fail");
+        StartWith(mode);
+        LoseAGame();
+        for (int i = 0; i < 4 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
+        EXPECT_TRUE(GameOverShown());
+        EXPECT_FALSE(Shown("HouseInterstitial"));
+        NewGameTest::TearDown();
+    }
+}
+
 }  // namespace
 }  // namespace Tolm::Testing

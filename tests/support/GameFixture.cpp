@@ -60,6 +60,7 @@ void GameTest::Start() {
     GameSetup setup = GameSetup::For(data.path(), SourcePath("assets"));
     setup.engine.seed = m_Seed;
     setup.engine.safeArea = m_SafeArea;
+    setup.standIns.ads = m_Ads;
     m_Game = std::make_unique<HeadlessGame>(std::move(setup));
 }
 

@@ -67,6 +67,9 @@ protected:
     void SetSeed(uint64_t seed) { m_Seed = seed; }
     // For the next start: pixels of the 720 x 1280 screen, origin bottom left.
     void SetSafeArea(Rect safeArea) { m_SafeArea = safeArea; }
+    // The game's tests play without ad fill unless they ask: a house interstitial waits for its
+    // close control to be tapped.
+    void SetAds(AdsMode ads) { m_Ads = ads; }
 
     void Frames(long count);
     void Seconds(double seconds);
@@ -141,6 +144,7 @@ private:
 
     uint64_t m_Seed = 1;
     Rect m_SafeArea{0, 0, 0, 0};
+    AdsMode m_Ads = AdsMode::Off;
     std::unique_ptr<HeadlessGame> m_Game;
 };
 

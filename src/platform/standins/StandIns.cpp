@@ -65,7 +65,8 @@ int VersionCodeOf(std::string_view version) {
 
 StandInServices::StandInServices(StandInOptions options) : m_Options(std::move(options)) {
     const int frames = std::max(m_Options.completionFrames, 1);
-    m_Ads = std::make_unique<StandInAds>(m_Options.ads, m_Services.mainThread, frames);
+    m_Ads =
+        std::make_unique<StandInAds>(m_Options.ads, m_Services.mainThread, frames, m_Options.adFillFrames);
     m_Analytics = std::make_unique<RecordingAnalytics>(m_Options.dataDir, m_Services.mainThread, frames);
     m_Http = std::make_unique<CurlHttpClient>();
     m_RemoteConfig = std::make_unique<StandInRemoteConfig>(

@@ -24,6 +24,7 @@ struct StandInOptions {
     // Every asynchronous operation (SDK start, fetch, ad load) completes this many frames after
     // it was asked, so a headless run is the same on a fast and on a loaded machine.
     int completionFrames = 3;
+    int adFillFrames = 0;  // how many frames an ad load takes; 0: completionFrames
     bool playServicesAvailable = true;
     int versionCode = 0;  // 0: from the build's version
     std::string applicationIdentifier = "org.tolm.game";
