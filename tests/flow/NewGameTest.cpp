@@ -260,8 +260,8 @@ TEST_F(NewGameTest, ANewGameForgetsTheLastPieceHint) {
 class GameOverAdsTest : public NewGameTest {
 protected:
     void SetUp() override {}
-    void StartWith(AdsMode ads) {
-        SetAds(ads);
+    void StartWith(AdsMode ads, int fillFrames = 0) {
+        SetAds(ads, fillFrames);
         NewGameTest::SetUp();
     }
     bool Shown(const std::string& name) {
@@ -279,6 +279,14 @@ TEST_F(GameOverAdsTest, AFilledInterstitialIsShownAndTheGameOverScreenWaitsForIt
     EXPECT_FALSE(GameOverShown());
     ASSERT_TRUE(Tap("HouseInterstitialClose"));
     for (int i = 0; i < FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
+    EXPECT_TRUE(GameOverShown());
+    EXPECT_FALSE(Shown("HouseInterstitial"));
+}
+
+TEST_F(GameOverAdsTest, AnInterstitialSlowerThanTheRequestLimitIsNotWaitedFor) {
+    StartWith(AdsMode::House, 60 * FRAMES_PER_SECOND);
+    LoseAGame();
+    for (int i = 0; i < 4 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
     EXPECT_TRUE(GameOverShown());
     EXPECT_FALSE(Shown("HouseInterstitial"));
 }

@@ -61,6 +61,7 @@ void GameTest::Start() {
     setup.engine.seed = m_Seed;
     setup.engine.safeArea = m_SafeArea;
     setup.standIns.ads = m_Ads;
+    setup.standIns.adFillFrames = m_AdFillFrames;
     m_Game = std::make_unique<HeadlessGame>(std::move(setup));
 }
 

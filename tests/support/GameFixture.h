@@ -69,7 +69,10 @@ protected:
     void SetSafeArea(Rect safeArea) { m_SafeArea = safeArea; }
     // The game's tests play without ad fill unless they ask: a house interstitial waits for its
     // close control to be tapped.
-    void SetAds(AdsMode ads) { m_Ads = ads; }
+    void SetAds(AdsMode ads, int fillFrames = 0) {
+        m_Ads = ads;
+        m_AdFillFrames = fillFrames;
+    }
 
     void Frames(long count);
     void Seconds(double seconds);
@@ -145,6 +148,7 @@ private:
     uint64_t m_Seed = 1;
     Rect m_SafeArea{0, 0, 0, 0};
     AdsMode m_Ads = AdsMode::Off;
+    int m_AdFillFrames = 0;
     std::unique_ptr<HeadlessGame> m_Game;
 };
 
