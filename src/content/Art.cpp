@@ -9,8 +9,9 @@ namespace Tolm {
 
 namespace {
 
+// Rounds half up as lround does; in double, where v × 255 + 0.5 is exact, without the libm call.
 uint8_t ToByte(float v) {
-    return uint8_t(std::lround(Mathf::Clamp01(v) * 255.0f));
+    return uint8_t(double(Mathf::Clamp01(v)) * 255.0 + 0.5);
 }
 
 // Signed distance from a point to a rounded rectangle's edge: negative inside.
@@ -43,13 +44,32 @@ void PixelCanvas::FillRoundedRect(Rect rect, float radius, Color color) {
     const int y0 = std::max(0, int(std::floor(rect.y)) - 1);
     const int x1 = std::min(m_Width, int(std::ceil(rect.xMax())) + 1);
     const int y1 = std::min(m_Height, int(std::ceil(rect.yMax())) + 1);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            // One pixel of soft edge: coverage falls from 1 to 0 across the boundary.
-            const float d = RoundedRectDistance(x + 0.5f, y + 0.5f, rect, radius);
-            const float coverage = Mathf::Clamp01(0.5f - d);
-            if (coverage > 0) Blend(x, y, color, coverage);
+    // One pixel of soft edge: coverage falls from 1 to 0 across the boundary. The shape is convex,
+    // so each row is covered fully between its two edges: only the edges need the distance.
+    const auto coverageAt = [&](int x, int y) {
+        return Mathf::Clamp01(0.5f - RoundedRectDistance(x + 0.5f, y + 0.5f, rect, radius));
+    };
+    for (int y = y0; y < y1; ++y) {
+        int left = x0;
+        for (; left < x1; ++left) {
+            const float coverage = coverageAt(left, y);
+            if (coverage >= 1) break;
+            if (coverage > 0) Blend(left, y, color, coverage);
         }
+        int right = x1;
+        while (right > left) {
+            const float coverage = coverageAt(right - 1, y);
+            if (coverage >= 1) break;
+            if (coverage > 0) Blend(right - 1, y, color, coverage);
+            --right;
+        }
+        Color* row = &m_Pixels[size_t(y) * size_t(m_Width)];
+        if (color.a >= 1) {
+            std::fill(row + left, row + right, color);
+        } else {
+            for (int x = left; x < right; ++x) Blend(x, y, color, 1);
+        }
+    }
 }
 
 void PixelCanvas::Blend(int x, int y, Color src, float coverage) {
@@ -65,8 +85,22 @@ void PixelCanvas::Blend(int x, int y, Color src, float coverage) {
 }
 
 std::vector<uint32_t> PixelCanvas::ToRgba() const {
-    std::vector<uint32_t> out(m_Pixels.size());
-    std::transform(m_Pixels.begin(), m_Pixels.end(), out.begin(), PackRgba);
+    return PackPixels(m_Pixels);
+}
+
+std::vector<uint32_t> PackPixels(const std::vector<Color>& pixels) {
+    std::vector<uint32_t> out(pixels.size());
+    // Painted art is mostly long runs of one colour: pack each run once.
+    Color last = Color::Clear();
+    uint32_t packed = PackRgba(last);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const Color& c = pixels[i];
+        if (c.r != last.r || c.g != last.g || c.b != last.b || c.a != last.a) {
+            last = c;
+            packed = PackRgba(c);
+        }
+        out[i] = packed;
+    }
     return out;
 }
 
@@ -112,9 +146,44 @@ int TileTexture(TextureStore& textures, int size) {
 int RoundedPanelTexture(TextureStore& textures, int width, int height, float radius) {
     const std::string name = "panel_" + std::to_string(width) + "x" + std::to_string(height) + "_" +
                              std::to_string(int(std::lround(radius)));
-    return FindOrCreateTexture(textures, name, width, height, [&](PixelCanvas& canvas) {
-        canvas.FillRoundedRect({0, 0, float(width), float(height)}, radius, Color::White());
-    });
+    for (int id = 0; id < textures.count(); ++id)
+        if (textures.NameOf(id) == name) return id;
+    return textures.Create(name, width, height, PaintRoundedPanel(width, height, radius));
+}
+
+std::vector<uint32_t> PaintRoundedPanel(int width, int height, float radius) {
+    // White over nothing keeps white, and the coverage becomes the alpha. Between the corners every
+    // row is the same, and each row is opaque between its edges: only the edges need a distance.
+    const Rect rect{0, 0, float(width), float(height)};
+    const float clamped = std::min(radius, std::min(rect.width, rect.height) / 2);
+    std::vector<uint32_t> out(size_t(std::max(width, 0)) * size_t(std::max(height, 0)), 0);
+    const auto pixel = [](float coverage) { return uint32_t(ToByte(coverage)) << 24 | 0x00FFFFFFu; };
+    int bandRow = -1;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = &out[size_t(y) * size_t(width)];
+        const float qy = std::fabs(y + 0.5f - rect.height / 2) - (rect.height / 2 - clamped);
+        const bool band = qy <= 0 && clamped >= 0.5f;
+        if (band && bandRow >= 0) {
+            std::copy_n(&out[size_t(bandRow) * size_t(width)], width, row);
+            continue;
+        }
+        if (band) bandRow = y;
+        int left = 0, right = width;
+        for (; left < right; ++left) {
+            const float coverage =
+                Mathf::Clamp01(0.5f - RoundedRectDistance(left + 0.5f, y + 0.5f, rect, radius));
+            if (coverage >= 1) break;
+            if (coverage > 0) row[left] = pixel(coverage);
+        }
+        for (; right > left; --right) {
+            const float coverage =
+                Mathf::Clamp01(0.5f - RoundedRectDistance(right - 0.5f, y + 0.5f, rect, radius));
+            if (coverage >= 1) break;
+            if (coverage > 0) row[right - 1] = pixel(coverage);
+        }
+        std::fill(row + left, row + right, 0xFFFFFFFFu);
+    }
+    return out;
 }
 
 SpritePtr MakeSprite(const TextureStore& textures, int texture, float pixelsPerUnit) {

@@ -15,6 +15,9 @@ class TextureStore;
 // 0xAABBGGRR, the texture store's byte order R, G, B, A; straight (not premultiplied) alpha.
 uint32_t PackRgba(Color color);
 Color UnpackRgba(uint32_t pixel);
+std::vector<uint32_t> PackPixels(const std::vector<Color>& pixels);
+// A white rounded rectangle with one pixel of soft edge, as a canvas would paint it.
+std::vector<uint32_t> PaintRoundedPanel(int width, int height, float radius);
 
 // A pixel buffer painted with anti-aliased shapes, composited "over" what is already there.
 class PixelCanvas {

@@ -94,21 +94,20 @@ class ShapePainter {
 public:
     explicit ShapePainter(int size) : m_Size(size), m_Pixels(size_t(size) * size_t(size), Color::Clear()) {}
 
-    void Fill(const Distance& shape, Color color) {
+    // `bounds` (x0, y0, x1, y1 in the unit square) holds the whole shape: nothing outside is touched.
+    void Fill(const Distance& shape, Color color, std::array<float, 4> bounds = {0, 0, 1, 1}) {
         const float unit = float(m_Size);
-        for (int py = 0; py < m_Size; ++py)
-            for (int px = 0; px < m_Size; ++px) {
+        const auto from = [&](float v) { return std::clamp(int(std::floor(v * unit)) - 1, 0, m_Size); };
+        const auto to = [&](float v) { return std::clamp(int(std::ceil(v * unit)) + 1, 0, m_Size); };
+        for (int py = from(bounds[1]); py < to(bounds[3]); ++py)
+            for (int px = from(bounds[0]); px < to(bounds[2]); ++px) {
                 const float d = shape((px + 0.5f) / unit, (py + 0.5f) / unit) * unit;
                 const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
                 if (coverage > 0) Blend(m_Pixels[size_t(py) * size_t(m_Size) + size_t(px)], color, coverage);
             }
     }
 
-    std::vector<uint32_t> ToRgba() const {
-        std::vector<uint32_t> out(m_Pixels.size());
-        std::transform(m_Pixels.begin(), m_Pixels.end(), out.begin(), PackRgba);
-        return out;
-    }
+    std::vector<uint32_t> ToRgba() const { return PackPixels(m_Pixels); }
 
 private:
     static void Blend(Color& dst, Color src, float coverage) {
@@ -216,9 +215,10 @@ int LogoTexture(TextureStore& textures, int size) {
         const float x = cells[k][0], y = cells[k][1], s = 0.28f;
         const Color base = TileBaseColor(colours[k]);
         const Color dark{base.r * 0.72f, base.g * 0.72f, base.b * 0.72f, 1};
-        painter.Fill(Box(x, y, x + s, y + s, 0.05f), dark);
-        painter.Fill(Box(x, y, x + s, y + s * 0.88f, 0.05f), base);
-        painter.Fill(Box(x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f, 0.03f), Color{1, 1, 1, 0.35f});
+        painter.Fill(Box(x, y, x + s, y + s, 0.05f), dark, {x, y, x + s, y + s});
+        painter.Fill(Box(x, y, x + s, y + s * 0.88f, 0.05f), base, {x, y, x + s, y + s * 0.88f});
+        painter.Fill(Box(x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f, 0.03f), Color{1, 1, 1, 0.35f},
+                     {x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f});
     }
     return textures.Create(name, size, size, painter.ToRgba());
 }

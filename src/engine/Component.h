@@ -40,8 +40,9 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The frame stops calling these once it finds they are not overridden.
+    virtual void Update() { m_NoUpdate = true; }
+    virtual void LateUpdate() { m_NoLateUpdate = true; }
     virtual void OnDisable() {}
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
     virtual void OnDestroy() {}
@@ -54,6 +55,8 @@ private:
     bool m_Awoken = false;
     bool m_Started = false;
     bool m_EnableNotified = false;  // OnEnable delivered and OnDisable not yet
+    bool m_NoUpdate = false;
+    bool m_NoLateUpdate = false;
     std::shared_ptr<LifeToken> m_Life = std::make_shared<LifeToken>();
 };
 

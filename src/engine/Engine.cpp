@@ -88,15 +88,12 @@ bool Engine::Frame(float deltaSeconds) {
     m_EventSystem->ProcessInput(m_Input);
 
     RunStarts();
-    for (size_t i = 0, n = m_Components.size(); i < n; ++i) {
-        Component* c = m_Components[i];
-        if (c->m_Started && c->isActiveAndEnabled()) c->Update();
-    }
+    Walk(
+        m_Updating, [](Component* c) { c->Update(); }, [](const Component* c) { return c->m_NoUpdate; });
     m_Tasks->RunFrame();
-    for (size_t i = 0, n = m_Components.size(); i < n; ++i) {
-        Component* c = m_Components[i];
-        if (c->m_Started && c->isActiveAndEnabled()) c->LateUpdate();
-    }
+    Walk(
+        m_LateUpdating, [](Component* c) { c->LateUpdate(); },
+        [](const Component* c) { return c->m_NoLateUpdate; });
     m_Tweens->Update(m_Clock.deltaTime, deltaSeconds);
 
     m_Tasks->Collect();
@@ -105,6 +102,19 @@ bool Engine::Frame(float deltaSeconds) {
 
     m_InFrame = false;
     return m_VisualVersion != versionBefore || m_Input.hadEventsThisFrame() || m_Tweens->activeCount() > 0;
+}
+
+template <class Call, class Skip>
+void Engine::Walk(std::vector<Component*>& list, Call call, Skip skip) {
+    // Components added during the walk wait for the next frame, as they always have.
+    bool dropped = false;
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        Component* c = list[i];
+        if (!c->m_Started || !c->isActiveAndEnabled()) continue;
+        call(c);
+        dropped = dropped || skip(c);
+    }
+    if (dropped) std::erase_if(list, [&](const Component* c) { return !c->destroyed() && skip(c); });
 }
 
 void Engine::DispatchFocus(bool hasFocus) {
@@ -152,6 +162,8 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent, Scene* sc
 
 void Engine::RegisterComponent(Component* component) {
     m_Components.push_back(component);
+    m_Updating.push_back(component);
+    m_LateUpdating.push_back(component);
     if (m_AwakeDeferDepth > 0)
         m_DeferredAwake.push_back(component);
     else
@@ -219,6 +231,7 @@ void Engine::RunStarts() {
 void Engine::KillComponent(Component* c) {
     if (c->destroyed()) return;
     m_Tasks->StopOwnedBy(c);
+    m_HasDestroyed = true;
     const bool wasEnabled = c->m_EnableNotified;
     c->m_EnableNotified = false;
     c->m_Life->alive = false;
@@ -237,6 +250,7 @@ void Engine::DestroyImmediateSubtree(GameObject* object) {
         for (auto it = o->m_Children.rbegin(); it != o->m_Children.rend(); ++it) stack.push_back(*it);
     }
     m_Tweens->KillTarget(object, true);
+    m_HasDestroyed = true;
     for (GameObject* o : order) o->m_Life->alive = false;
     for (GameObject* o : order)
         for (size_t i = 0; i < o->m_Components.size(); ++i) KillComponent(o->m_Components[i].get());
@@ -268,9 +282,11 @@ GameObject* Engine::FindObject(std::string_view name) const {
 }
 
 void Engine::FreeDestroyed() {
+    if (!m_HasDestroyed) return;
+    m_HasDestroyed = false;
     auto deadComponent = [](Component* c) { return c->destroyed(); };
-    m_Components.erase(std::remove_if(m_Components.begin(), m_Components.end(), deadComponent),
-                       m_Components.end());
+    for (auto* list : {&m_Components, &m_Updating, &m_LateUpdating})
+        list->erase(std::remove_if(list->begin(), list->end(), deadComponent), list->end());
     m_PendingStart.erase(std::remove_if(m_PendingStart.begin(), m_PendingStart.end(), deadComponent),
                          m_PendingStart.end());
     for (auto& object : m_Objects) {

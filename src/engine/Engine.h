@@ -120,6 +120,10 @@ private:
     void KillComponent(Component* component);
     void RunStarts();
     void FreeDestroyed();
+    // Calls `callback` on each started, active component of `list`, dropping those that turn out
+    // to have none.
+    template <class Call, class Skip>
+    void Walk(std::vector<Component*>& list, Call call, Skip skip);
     Scene* SceneForNewObject(GameObject* parent, Scene* scene);
 
     Platform& m_Platform;
@@ -139,7 +143,9 @@ private:
     std::unique_ptr<ObjectPool> m_Pool;
 
     std::vector<std::unique_ptr<GameObject>> m_Objects;
-    std::vector<Component*> m_Components;  // creation order; dead entries swept at frame end
+    std::vector<Component*> m_Components;    // creation order; dead entries swept at frame end
+    std::vector<Component*> m_Updating;      // those that may have an Update, in creation order
+    std::vector<Component*> m_LateUpdating;  // and a LateUpdate
     std::vector<Component*> m_PendingStart;
     std::vector<Component*> m_DeferredAwake;  // components added while a scene is being built
     int m_AwakeDeferDepth = 0;
@@ -153,6 +159,7 @@ private:
     std::string m_Failure;
     bool m_InFrame = false;
     bool m_ShuttingDown = false;
+    bool m_HasDestroyed = false;  // something died since the last sweep
 };
 
 template <class T>

@@ -30,6 +30,21 @@ TEST(Art, RoundedRectanglesAreSolidInsideClearOutsideAndSoftOnTheEdge) {
     EXPECT_LT(edge, 1.0f) << "anti-aliased along the curve";
 }
 
+// Panels are painted row by row without the canvas; they must come out as the canvas paints them.
+TEST(Art, PanelsMatchTheCanvasPixelForPixel) {
+    struct Case {
+        int width, height;
+        float radius;
+    };
+    for (const Case& c : {Case{40, 20, 8}, Case{600, 760, 24}, Case{33, 17, 40}, Case{12, 12, 0.3f},
+                          Case{1, 1, 0}, Case{7, 90, 3.5f}}) {
+        PixelCanvas canvas(c.width, c.height);
+        canvas.FillRoundedRect({0, 0, float(c.width), float(c.height)}, c.radius, Color::White());
+        EXPECT_EQ(PaintRoundedPanel(c.width, c.height, c.radius), canvas.ToRgba())
+            << c.width << "x" << c.height << " radius " << c.radius;
+    }
+}
+
 TEST(Art, HalfTransparentPaintBlendsOverWhatIsThere) {
     PixelCanvas canvas(4, 4, Color::Black());
     canvas.FillRoundedRect({0, 0, 4, 4}, 0, Color{1, 1, 1, 0.5f});

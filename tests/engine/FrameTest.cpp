@@ -75,6 +75,28 @@ TEST_F(FrameTest, ComponentAddedDuringUpdateStartsNextFrame) {
               (std::vector<std::string>{"n.Start", "h.Update", "n.Update", "h.LateUpdate", "n.LateUpdate"}));
 }
 
+// The frame drops components without an Update or LateUpdate from its walks: the rest still run
+// in creation order, through destroys and through components added later.
+TEST_F(FrameTest, ComponentsWithoutUpdatesDoNotDisturbTheOrderOfTheOthers) {
+    class Quiet final : public Component {};
+    E().CreateObject("q1")->AddComponent<Quiet>();
+    Make("a");
+    GameObject* quiet = E().CreateObject("q2");
+    quiet->AddComponent<Quiet>();
+    Probe* b = Make("b");
+    Step();
+    Step();
+    E().Destroy(quiet);
+    E().Destroy(&b->gameObject());
+    Make("c");
+    g_Calls.clear();
+    Step();
+    Step();
+    EXPECT_EQ(g_Calls,
+              (std::vector<std::string>{"c.Start", "a.Update", "c.Update", "a.LateUpdate", "c.LateUpdate",
+                                        "a.Update", "c.Update", "a.LateUpdate", "c.LateUpdate"}));
+}
+
 TEST_F(FrameTest, DestroyedObjectGetsNoFurtherCallbacksAndHandlesReadNull) {
     Probe* parent = Make("p");
     Probe* child = Make("c", &parent->gameObject());
