@@ -74,6 +74,34 @@ TEST(SoftwareCompositor, QuadsPartlyOffTheTargetAreClipped) {
         << "a source rectangle outside the texture is refused";
 }
 
+// A fade tints while blending and keeps one untinted copy; a tint that holds still gets a copy of
+// its own, which draws the same pixels as blending with the tint did.
+TEST(SoftwareCompositor, FadesBlendTheirTintAndStillTintsDrawTheSame) {
+    TextureData texture{2, 1, {0xFF2080C0, 0x80FFFFFF}, 1};
+    SoftwareCompositor compositor;
+    Canvas canvas(4, 2, RED);
+    for (int frame = 0; frame < 100; ++frame) {
+        compositor.BeginFrame();
+        compositor.Blit(canvas.target, 0, texture, {0, 0, 2, 1}, {0, 0, 4, 2},
+                        {255, 255, 255, uint8_t(frame * 2)});
+        compositor.EndFrame();
+    }
+    EXPECT_EQ(compositor.cachedCount(), 1u) << "a fade adds no copies";
+    for (const Rgba8 tint : {Rgba8{255, 255, 255, 100}, Rgba8{40, 200, 90, 255}, Rgba8{10, 20, 250, 7}}) {
+        std::vector<std::vector<uint32_t>> frames;
+        for (int frame = 0; frame < 3; ++frame) {
+            Canvas drawn(4, 2, RED);
+            compositor.BeginFrame();
+            compositor.Blit(drawn.target, 0, texture, {0, 0, 2, 1}, {0, 0, 4, 2}, tint);
+            compositor.EndFrame();
+            frames.push_back(drawn.pixels);
+        }
+        EXPECT_EQ(frames[0], frames[2])
+            << "tint " << int(tint.r) << "," << int(tint.g) << "," << int(tint.b) << "," << int(tint.a);
+    }
+    EXPECT_EQ(compositor.cachedCount(), 4u) << "the untinted copy and one per still tint";
+}
+
 TEST(SoftwareCompositor, CopiesOfAnAnimatedSizeDoNotPileUp) {
     TextureData texture{8, 8, std::vector<uint32_t>(64, WHITE), 1};
     Canvas canvas(64, 64, CLEAR);

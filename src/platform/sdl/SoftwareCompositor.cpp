@@ -120,7 +120,7 @@ void SoftwareCompositor::Fill(const PixelTarget& target, PixelRect rect, Rgba8 c
 }
 
 SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& texture, PixelRect source,
-                                                         int width, int height, Rgba8 tint) {
+                                                         int width, int height) {
     const auto across = Contributions(source.width, width);
     const auto down = Contributions(source.height, height);
     // Premultiplied floats, first scaled across (source rows × destination columns), then down.
@@ -144,7 +144,6 @@ SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& text
             out[dx * 4 + 3] = a;
         }
     }
-    const float tr = tint.r / 255.0f, tg = tint.g / 255.0f, tb = tint.b / 255.0f, ta = tint.a / 255.0f;
     Prepared prepared;
     prepared.pixels.resize(size_t(width) * size_t(height));
     prepared.opaqueStart.assign(size_t(height), 0);
@@ -160,7 +159,7 @@ SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& text
                 b += p[2] * t.weight;
                 a += p[3] * t.weight;
             }
-            const Rgba8 out{ToByte(r * tr * ta), ToByte(g * tg * ta), ToByte(b * tb * ta), ToByte(a * ta)};
+            const Rgba8 out{ToByte(r), ToByte(g), ToByte(b), ToByte(a)};
             prepared.pixels[size_t(dy) * size_t(width) + size_t(dx)] = out.packed();
             if (out.a != 255) {
                 runStart = dx + 1;
@@ -175,6 +174,21 @@ SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& text
 }
 
 namespace {
+
+// Multiplies premultiplied pixels by a tint: the colour by its colour times its alpha, the alpha
+// by its alpha; integer, two channels at a time.
+struct TintScale {
+    uint32_t r, g, b, a;
+    explicit TintScale(Rgba8 tint)
+        : r(Div255(uint32_t(tint.r) * tint.a)),
+          g(Div255(uint32_t(tint.g) * tint.a)),
+          b(Div255(uint32_t(tint.b) * tint.a)),
+          a(tint.a) {}
+    uint32_t operator()(uint32_t p) const {
+        return Div255(Channel(p, 0) * r) | Div255(Channel(p, 8) * g) << 8 | Div255(Channel(p, 16) * b) << 16 |
+               Div255(Channel(p, 24) * a) << 24;
+    }
+};
 
 void BlendSpan(const uint32_t* src, uint32_t* dst, int count) {
     for (int x = 0; x < count; ++x) {
@@ -207,26 +221,83 @@ void SoftwareCompositor::Composite(const PixelTarget& target, const Prepared& im
     }
 }
 
+SoftwareCompositor::Prepared SoftwareCompositor::Tinted(const Prepared& image, Rgba8 tint) {
+    const TintScale scale(tint);
+    Prepared tinted;
+    tinted.pixels.resize(image.pixels.size());
+    std::transform(image.pixels.begin(), image.pixels.end(), tinted.pixels.begin(), scale);
+    tinted.opaqueStart = image.opaqueStart;
+    tinted.opaqueEnd = image.opaqueEnd;
+    if (tint.a != 255) std::fill(tinted.opaqueEnd.begin(), tinted.opaqueEnd.end(), 0);
+    if (tint.a != 255) std::fill(tinted.opaqueStart.begin(), tinted.opaqueStart.end(), 0);
+    return tinted;
+}
+
+void SoftwareCompositor::CompositeTinted(const PixelTarget& target, const Prepared& image,
+                                         PixelRect destination, Rgba8 tint) const {
+    const TintScale scale(tint);
+    const int imageWidth = destination.width;
+    int skipX = 0, skipY = 0;
+    if (!Clip(target, destination, skipX, skipY)) return;
+    for (int y = 0; y < destination.height; ++y) {
+        const uint32_t* src = &image.pixels[size_t(y + skipY) * size_t(imageWidth) + size_t(skipX)];
+        uint32_t* dst = Row(target, destination.y + y) + destination.x;
+        for (int x = 0; x < destination.width; ++x) {
+            const uint32_t s = src[x];
+            if (s >> 24 == 0) continue;
+            const uint32_t tinted = scale(s);
+            dst[x] = tinted >> 24 == 255 ? tinted : Over(tinted, dst[x]);
+        }
+    }
+}
+
+SoftwareCompositor::Prepared& SoftwareCompositor::Insert(const Key& key, Prepared prepared) {
+    m_CachedBytes += prepared.pixels.size() * 4;
+    return m_Cache.insert_or_assign(key, std::move(prepared)).first->second;
+}
+
 bool SoftwareCompositor::Blit(const PixelTarget& target, int textureIndex, const TextureData& texture,
                               PixelRect source, PixelRect destination, Rgba8 tint) {
     if (source.width < 1 || source.height < 1 || source.x < 0 || source.y < 0 ||
         source.x + source.width > texture.width || source.y + source.height > texture.height)
         return false;
     if (destination.width < 1 || destination.height < 1 || tint.a == 0) return true;
-    const Key key{textureIndex,  texture.version,   source.x,           source.y,     source.width,
-                  source.height, destination.width, destination.height, tint.packed()};
+    constexpr uint32_t WHITE = 0xFFFFFFFFu;
+    Key key{textureIndex,  texture.version,   source.x,           source.y, source.width,
+            source.height, destination.width, destination.height, WHITE};
     auto found = m_Cache.find(key);
-    if (found == m_Cache.end()) {
-        found =
-            m_Cache.emplace(key, Prepare(texture, source, destination.width, destination.height, tint)).first;
-        m_CachedBytes += found->second.pixels.size() * 4;
+    Prepared& base = found != m_Cache.end()
+                         ? found->second
+                         : Insert(key, Prepare(texture, source, destination.width, destination.height));
+    base.lastUsed = m_Frame;
+    const uint32_t packedTint = tint.packed();
+    if (packedTint == WHITE) {
+        Composite(target, base, destination);
+        return true;
     }
-    found->second.lastUsed = m_Frame;
-    Composite(target, found->second, destination);
+    key.tint = packedTint;
+    if (auto tinted = m_Cache.find(key); tinted != m_Cache.end()) {
+        tinted->second.lastUsed = m_Frame;
+        Composite(target, tinted->second, destination);
+        return true;
+    }
+    // Drawn with this tint in the frame before too: it holds still, so it is worth a copy.
+    auto [seen, first] = m_TintsSeen.try_emplace(key, m_Frame);
+    const bool still = !first && seen->second == m_Frame - 1;
+    seen->second = m_Frame;
+    if (still) {
+        m_TintsSeen.erase(seen);
+        Prepared& copy = Insert(key, Tinted(base, tint));
+        copy.lastUsed = m_Frame;
+        Composite(target, copy, destination);
+    } else {
+        CompositeTinted(target, base, destination, tint);
+    }
     return true;
 }
 
 void SoftwareCompositor::EndFrame() {
+    std::erase_if(m_TintsSeen, [&](const auto& entry) { return entry.second < m_Frame; });
     for (auto it = m_Cache.begin(); it != m_Cache.end();) {
         if (m_Frame - it->second.lastUsed > KEEP_FRAMES) {
             m_CachedBytes -= it->second.pixels.size() * 4;

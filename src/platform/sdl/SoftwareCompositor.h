@@ -1,6 +1,7 @@
-// Draws upright quads straight into 32-bit RGBA pixels in memory. A tinted or scaled copy is
-// prepared once as premultiplied pixels at its drawn size and kept while it is drawn, so every
-// frame after the first is a plain pass of copies and blends; fills blend in one pass too.
+// Draws upright quads straight into 32-bit RGBA pixels in memory. A scaled copy is prepared once as
+// premultiplied pixels at its drawn size and kept while it is drawn; a tint is applied while
+// blending, so a fade costs one pass a frame and never re-samples. A tint that holds still for two
+// frames gets a tinted copy of its own, so still pictures are plain copies and blends.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -66,10 +67,15 @@ private:
         std::vector<int> opaqueStart, opaqueEnd;
         long lastUsed = 0;
     };
-    static Prepared Prepare(const TextureData& texture, PixelRect source, int width, int height, Rgba8 tint);
+    static Prepared Prepare(const TextureData& texture, PixelRect source, int width, int height);
+    static Prepared Tinted(const Prepared& image, Rgba8 tint);
     void Composite(const PixelTarget& target, const Prepared& image, PixelRect destination) const;
+    void CompositeTinted(const PixelTarget& target, const Prepared& image, PixelRect destination,
+                         Rgba8 tint) const;
+    Prepared& Insert(const Key& key, Prepared prepared);
 
     std::unordered_map<Key, Prepared, KeyHash> m_Cache;
+    std::unordered_map<Key, long, KeyHash> m_TintsSeen;  // tinted draws without a copy, by frame
     size_t m_CachedBytes = 0;
     long m_Frame = 0;
 };
