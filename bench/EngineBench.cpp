@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Measured.h"
 #include "app/HeadlessGame.h"
 #include "content/Scenes.h"
 #include "engine/DrawList.h"
@@ -41,7 +42,8 @@ struct BootedGame {
 void BM_IdleGamePlayFrame(benchmark::State& state) {
     BootedGame game;
     if (!IsBootDone(game.engine())) state.SkipWithError("the game did not boot");
-    for (auto _ : state) benchmark::DoNotOptimize(game.platform().Step(game.engine()));
+    for (auto _ : state)
+        Bench::Measured([&] { benchmark::DoNotOptimize(game.platform().Step(game.engine())); });
 }
 BENCHMARK(BM_IdleGamePlayFrame);
 
@@ -50,8 +52,10 @@ void BM_IdleGamePlayFrameWithDrawList(benchmark::State& state) {
     BootedGame game;
     DrawList list;
     for (auto _ : state) {
-        game.platform().Step(game.engine());
-        game.engine().BuildDrawList(list);
+        Bench::Measured([&] {
+            game.platform().Step(game.engine());
+            game.engine().BuildDrawList(list);
+        });
         benchmark::DoNotOptimize(list.items.data());
     }
 }

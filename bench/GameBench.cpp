@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchGame.h"
+#include "Measured.h"
 #include "app/HeadlessDriver.h"
 #include "content/Scenes.h"
 #include "core/Board.h"
@@ -80,7 +81,7 @@ void BM_FrameWhileDraggingOverMidGameBoard(benchmark::State& state) {
         path.push_back({start->x + cell * float(i % 4), start->y - cell * float(i / 4)});
     size_t step = 0;
     for (auto _ : state) {
-        game.driver().Move(path[step]);
+        Bench::Measured([&] { game.driver().Move(path[step]); });
         step = (step + 1) % path.size();
     }
     const Block* held = game.game().spawner()->GetBlock(0);
@@ -199,16 +200,24 @@ std::string RecordGreedyGame(int& drops) {
     return script.str();
 }
 
+// The replay alone: each game boots outside the timing, so what is measured is the play.
 void BM_WholeScriptedGame(benchmark::State& state) {
     int drops = 0;
     const std::string script = RecordGreedyGame(drops);
     if (script.empty()) return state.SkipWithError("the greedy game did not play to its end");
     long frames = 0;
     for (auto _ : state) {
-        HeadlessGame game(SEED);
+        state.PauseTiming();
+        auto game = std::make_unique<HeadlessGame>(SEED);
         std::istringstream in(script);
-        if (game.driver().RunScript(in) != 0) return state.SkipWithError("the script did not replay");
-        frames = game.driver().engine().clock().frameCount;
+        state.ResumeTiming();
+        int status = 0;
+        Bench::Measured([&] { status = game->driver().RunScript(in); });
+        if (status != 0) return state.SkipWithError("the script did not replay");
+        frames = game->driver().engine().clock().frameCount;
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
     }
     state.counters["frames"] = double(frames);
     state.counters["drops"] = double(drops);

@@ -137,6 +137,7 @@ int RunWindow(const AppOptions& options, const GameSetup& setup) {
     window.windowScale = options.windowScale;
     window.fontPath = setup.fonts.fontPath;
     window.boldFontPath = setup.fonts.boldFontPath;
+    window.frameLogPath = options.frameLogPath;
     SdlWindowPlatform platform(window, services.services());
     std::string error;
     if (!platform.Open(error)) {
@@ -199,6 +200,9 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOpt
         ->type_name("N")
         ->check(CLI::Range(1, 36000));
     app.add_option("--font", out.fontPath, "TrueType font for all text")->type_name("PATH");
+    app.add_option("--frame-log", out.frameLogPath,
+                   "Window: write each frame's wall-clock time, its work and whether it was drawn")
+        ->type_name("FILE");
     auto* headless = app.add_flag("--headless", out.headless, "No window: virtual clock, scripted touches");
     app.add_option("--script", out.scriptPath, "Script of touches and commands, - for standard input")
         ->type_name("FILE|-")

@@ -33,6 +33,7 @@ struct AppOptions {
     std::string scriptPath;  // "-" reads standard input
     std::string dumpPath;
     std::string screenshotPath;
+    std::string frameLogPath;  // window: one line per frame
 };
 
 // Fills `out` from the arguments. Returns the exit code when the program should stop now

@@ -70,6 +70,7 @@ SdlWindowPlatform::SdlWindowPlatform(WindowOptions options, PlatformServices& se
 }
 
 SdlWindowPlatform::~SdlWindowPlatform() {
+    if (m_FrameLog) std::fclose(m_FrameLog);
     m_Compositor.reset();
     if (m_FrameTexture) SDL_DestroyTexture(m_FrameTexture);
     m_Renderer.reset();
@@ -174,6 +175,10 @@ bool SdlWindowPlatform::Open(std::string& error) {
                     (m_Compositor ? ", composited in memory on the software one" : ""));
     }
 
+    if (!m_Options.frameLogPath.empty()) {
+        m_FrameLog = std::fopen(m_Options.frameLogPath.c_str(), "w");
+        if (!m_FrameLog) Logger::LogError("window: cannot write the frame log " + m_Options.frameLogPath);
+    }
     std::string audioInfo;
     m_Audio.Open(audioInfo);  // logs which driver is in use; the game runs silent without one
     return true;
@@ -414,8 +419,15 @@ int SdlWindowPlatform::Run(Engine& engine) {
         const bool changed = engine.Frame(dt);
         if (engine.quitRequested()) break;
         // The version also catches changes made outside Frame (queued SDK work, focus handlers).
-        if (changed || m_HadInput || m_NeedsRender || engine.visualVersion() != m_RenderedVersion)
-            Render(engine);
+        const bool draw =
+            changed || m_HadInput || m_NeedsRender || engine.visualVersion() != m_RenderedVersion;
+        if (draw) Render(engine);
+        if (m_FrameLog) {
+            timespec wall{};
+            clock_gettime(CLOCK_REALTIME, &wall);
+            std::fprintf(m_FrameLog, "%lld.%06ld %.3f %d\n", static_cast<long long>(wall.tv_sec),
+                         wall.tv_nsec / 1000, (RealSeconds() - now) * 1000.0, draw ? 1 : 0);
+        }
         m_HadInput = false;
         m_NeedsRender = false;
 

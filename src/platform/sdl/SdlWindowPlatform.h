@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct WindowOptions {
     float windowScale = 0;                        // 0: fit ~90% of the display
     std::string fontPath = DEFAULT_FONT;
     std::string boldFontPath = DEFAULT_BOLD_FONT;
+    // Per frame: "wall-clock seconds, milliseconds of work (logic and drawing), 1 when drawn";
+    // tools/window-frames reads it. Empty: no log.
+    std::string frameLogPath;
 };
 
 // Whether frames are better composited in memory and shown as one texture than drawn item by item:
@@ -101,6 +105,7 @@ private:
     bool m_HadInput = false;
     uint64_t m_RenderedVersion = 0;
     long m_RenderedFrames = 0;
+    std::FILE* m_FrameLog = nullptr;
 };
 
 }  // namespace Tolm
