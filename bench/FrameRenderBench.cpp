@@ -2,15 +2,18 @@
 // a mid-game board, the draw list, and the software renderer's picture of it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "BenchGame.h"
+#include "Measured.h"
 #include "app/HeadlessDriver.h"
 #include "content/Scenes.h"
 #include "core/Board.h"
@@ -54,6 +57,10 @@ public:
         return m_Renderer.Render(m_List, engine().textures());
     }
 
+    void BuildList() {
+        engine().BuildDrawList(m_List);
+        benchmark::DoNotOptimize(m_List.items.data());
+    }
     const DrawList& list() const { return m_List; }
     const OffscreenRenderer& renderer() const { return m_Renderer; }
     std::string error;
@@ -123,5 +130,111 @@ void BM_RenderOnlyPausePopup(benchmark::State& state) {
     state.counters["drawCalls"] = double(game.renderer().lastDrawCalls());
 }
 BENCHMARK(BM_RenderOnlyPausePopup)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Frames as a window sees them: one every 16 ms, the caches cold from whatever ran in between.
+class SpacedFrames {
+public:
+    explicit SpacedFrames(benchmark::State& state)
+        : m_State(state), m_Next(std::chrono::steady_clock::now()) {}
+    // Outside the timing: evicts the caches and waits for the next frame's turn.
+    void Wait() {
+        m_State.PauseTiming();
+        for (size_t i = 0; i < m_Evict.size(); i += 64) m_Evict[i] = uint8_t(m_Evict[i] + 1);
+        benchmark::DoNotOptimize(m_Evict.data());
+        m_Next += std::chrono::milliseconds(16);
+        std::this_thread::sleep_until(m_Next);
+        m_State.ResumeTiming();
+    }
+
+private:
+    benchmark::State& m_State;
+    std::chrono::steady_clock::time_point m_Next;
+    std::vector<uint8_t> m_Evict = std::vector<uint8_t>(size_t(32) << 20);
+};
+
+// The dragged frame as the engine pays for it in a window: the logic frame and the draw list.
+void BM_DraggedFrameSpacedCold(benchmark::State& state) {
+    RenderedGame game;
+    if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
+    game.SetUpMidGame();
+    std::string error;
+    const auto start = game.driver().DragPiece(0, 3, 4, error);
+    if (!start || !error.empty()) return state.SkipWithError(("drag: " + error).c_str());
+    game.Render();
+    SpacedFrames spaced(state);
+    for (int step = 0; auto _ : state) {
+        spaced.Wait();
+        const Vector2 at{start->x + 61.0f * float(step % 4), start->y - 61.0f * float(step / 4 % 2)};
+        ++step;
+        Bench::Measured([&] {
+            game.driver().Move(at);
+            game.BuildList();
+        });
+    }
+    state.counters["items"] = double(game.list().items.size());
+}
+BENCHMARK(BM_DraggedFrameSpacedCold)->Unit(benchmark::kMicrosecond)->Iterations(240);
+
+// Each iteration is one frame of the pause popup fading in over a mid-game board, as drawn; the
+// popup closes and settles outside the timing every 40 frames.
+void BM_PausePopupFadeFrames(benchmark::State& state) {
+    RenderedGame game;
+    if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
+    game.SetUpMidGame();
+    game.Render();
+    SpacedFrames spaced(state);
+    std::string error;
+    for (int frame = 0; auto _ : state) {
+        if (frame++ % 40 == 0) {
+            state.PauseTiming();
+            game.engine().input().PushBack();  // closes the popup of the last round
+            game.driver().Step(60);
+            game.Render();
+            if (!game.driver().Tap("PauseButton", error))
+                return state.SkipWithError(("tap: " + error).c_str());
+            state.ResumeTiming();
+        }
+        spaced.Wait();
+        Bench::Measured([&] {
+            game.driver().Step(1);
+            benchmark::DoNotOptimize(game.Render().rgba.data());
+        });
+    }
+}
+BENCHMARK(BM_PausePopupFadeFrames)->Unit(benchmark::kMicrosecond)->Iterations(240);
+
+// The frames after a drop that completes a row, one an iteration, as drawn; every 120 frames the
+// board is set up again and the piece dropped outside the timing.
+void BM_LineClearFrames(benchmark::State& state) {
+    RenderedGame game;
+    if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
+    // The bottom row lacks its first cell; the tray's first piece is a single square (shape 1).
+    const std::vector<std::string> board = {
+        "..........", "..........", "..........", "..........", "..........",
+        "..........", "..........", "..........", "..........", ".XXXXXXXXX",
+    };
+    SpacedFrames spaced(state);
+    std::string error;
+    bool cleared = true;
+    for (int frame = 0; auto _ : state) {
+        if (frame++ % 120 == 0) {
+            state.PauseTiming();
+            if (frame > 1) cleared = cleared && !game.game().board()->GetElement(5, 0)->isFilled();
+            game.SetBoard(board);
+            game.SetTray({1, 8, 6}, {5, 8, 1});
+            if (!game.driver().DropPiece(0, 0, 0, error))
+                return state.SkipWithError(("drop: " + error).c_str());
+            game.Render();
+            state.ResumeTiming();
+        }
+        spaced.Wait();
+        Bench::Measured([&] {
+            game.driver().Step(1);
+            benchmark::DoNotOptimize(game.Render().rgba.data());
+        });
+    }
+    if (!cleared) state.SkipWithError("the drop cleared no line");
+}
+BENCHMARK(BM_LineClearFrames)->Unit(benchmark::kMicrosecond)->Iterations(240);
 
 }  // namespace
