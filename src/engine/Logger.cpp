@@ -20,6 +20,8 @@ struct LogState {
     std::mutex mutex;  // guards everything below; sinks lock themselves too
     std::shared_ptr<spdlog::logger> logger;
     std::shared_ptr<spdlog::sinks::sink> fileSink;
+    std::shared_ptr<spdlog::sinks::sink> errSink;
+    Logger::LineSink redirect;
     Logger::ScopedCapture* capture = nullptr;
     Logger::CustomKeySink keySink;
     std::vector<std::pair<std::string, std::string>> customKeys;  // first-set order, as reports list them
@@ -27,6 +29,7 @@ struct LogState {
     LogState() {
         auto err = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
         err->set_pattern("%^%v%$");
+        errSink = err;
         logger = std::make_shared<spdlog::logger>("tolm", std::move(err));
         logger->set_level(spdlog::level::trace);
         logger->flush_on(spdlog::level::trace);  // few lines; a crash must not eat the last ones
@@ -51,6 +54,7 @@ void Logger::Write(bool error, std::string_view text) {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     if (state.capture) state.capture->m_Entries.push_back({error, std::string(text)});
+    if (state.redirect) state.redirect(error, text);
     try {
         // The text is passed as a message, never as a format string: it may hold braces.
         state.logger->log(spdlog::source_loc{}, error ? spdlog::level::err : spdlog::level::info,
@@ -83,6 +87,15 @@ bool Logger::Configure(const std::string& dataDir) {
     }
     if (!failure.empty()) LogError(failure);
     return dataDir.empty() || sink != nullptr;
+}
+
+void Logger::RedirectStandardError(LineSink sink) {
+    LogState& state = State();
+    std::lock_guard lock(state.mutex);
+    auto& sinks = state.logger->sinks();
+    std::erase(sinks, state.errSink);
+    if (!sink) sinks.insert(sinks.begin(), state.errSink);
+    state.redirect = std::move(sink);
 }
 
 void Logger::SetCustomKey(std::string key, std::string value) {

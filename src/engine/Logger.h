@@ -37,6 +37,11 @@ public:
     // opened; standard error keeps working either way. An empty folder closes the file sink.
     static bool Configure(const std::string& dataDir);
 
+    // While set, every line goes here instead of standard error (the file sink is unchanged): the
+    // test runner keeps each test's log and shows it only with a failure. Empty: standard error.
+    using LineSink = std::function<void(bool error, std::string_view text)>;
+    static void RedirectStandardError(LineSink sink);
+
     // Crash-report keys go to the sink the platform installs; keys set before that are replayed
     // to it when it arrives, so early boot values are not lost.
     using CustomKeySink = std::function<void(const std::string& key, const std::string& value)>;

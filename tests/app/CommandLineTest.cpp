@@ -234,7 +234,13 @@ TEST(TolmWindow, RunsUnderXvfbAndQuitsCleanlyOnSigterm) {
     TempDir data;
     const std::string tolm = ShellQuote(TOLM_BINARY) + " --data-dir " + ShellQuote(data.path()) +
                              " --assets " + ShellQuote(SourcePath("assets"));
-    const std::string inner = tolm + " & pid=$!; sleep 2; kill -TERM $pid; wait $pid";
+    // The window's line means the video system is up and turns a SIGTERM into a clean quit; a
+    // run that never gets there is stopped after 30 s and fails.
+    const std::string log = ShellQuote(data.path() + "/stderr.txt");
+    const std::string inner = tolm + " 2>" + log + " & pid=$!; i=0; until grep -q '^window ' " + log +
+                              " || [ $i -ge 600 ]; do kill -0 $pid 2>/dev/null || break; i=$((i+1)); "
+                              "sleep 0.05; done; kill -TERM $pid; wait $pid; rc=$?; cat " +
+                              log + " >&2; exit $rc";
     // The X and D-Bus client libraries keep a few allocations to the end; leaks of our own code
     // are the headless runs' to find.
     auto run = RunShell(
