@@ -69,6 +69,16 @@ void WaitAwaiter::await_suspend(std::coroutine_handle<Task::promise_type> h) {
     h.promise().wait = std::move(wait);
 }
 
+void Completion::await_suspend(std::coroutine_handle<Task::promise_type> h) const {
+    TaskWait wait;
+    wait.kind = TaskWait::Kind::Until;
+    wait.frame = CurrentFrame();
+    // A plain pointer: the completion is a local of the suspended task and lives while it waits.
+    const bool* fired = m_Fired.get();
+    wait.predicate = [fired] { return *fired; };
+    h.promise().wait = std::move(wait);
+}
+
 WaitAwaiter NextFrame() {
     return MakeWait(TaskWait::Kind::NextFrame, 0, 0);
 }

@@ -38,7 +38,8 @@ struct TaskWait {
     TaskHandle other;
 };
 
-class Task {
+// Discarding one unstarted is a routine that never runs: start it, await it or keep it.
+class [[nodiscard]] Task {
 public:
     struct promise_type {
         TaskWait wait;
@@ -98,5 +99,25 @@ WaitAwaiter WaitRealSeconds(float seconds);  // real time, unscaled
 WaitAwaiter WaitUntil(std::function<bool()> predicate);
 WaitAwaiter WaitWhile(std::function<bool()> predicate);
 WaitAwaiter WaitFor(TaskHandle task);
+
+// "Wait until this callback fires": hand Callback() to the operation, then co_await the
+// completion (a named local). The flag is shared with the callback, so one that fires after the
+// task was stopped, or fires twice, is harmless. Awaiting one that has fired goes on at once;
+// otherwise the task resumes on the first frame after it fired.
+class Completion {
+public:
+    // Whatever the operation passes is ignored.
+    auto Callback() const {
+        return [fired = m_Fired](auto&&...) { *fired = true; };
+    }
+    bool fired() const { return *m_Fired; }
+
+    bool await_ready() const noexcept { return *m_Fired; }
+    void await_suspend(std::coroutine_handle<Task::promise_type> h) const;
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<bool> m_Fired = std::make_shared<bool>(false);
+};
 
 }  // namespace Tolm

@@ -64,6 +64,51 @@ TEST_F(TaskTest, WaitsResumeOnTheFirstFrameTheirConditionHolds) {
     }
 }
 
+TEST_F(TaskTest, ACompletionResumesTheFrameAfterItsCallbackFiresOrAtOnceWhenItHasFired) {
+    struct Case {
+        const char* name;
+        int fireAt;  // frames after the start; 0: before the task awaits
+        long resumedAfter;
+    };
+    const Case cases[] = {{"fired before the wait", 0, 0}, {"fired at frame 3", 3, 4}};
+    for (const Case& c : cases) {
+        Host* host = NewHost(c.name);
+        Completion done;
+        std::function<void()> callback = done.Callback();
+        if (c.fireAt == 0) callback();
+        long resumedAt = -1;
+        const long start = frame();
+        auto body = [&]() -> Task {
+            co_await done;
+            resumedAt = frame();
+        };
+        host->StartTask(body());
+        for (int i = 0; i < 10 && resumedAt < 0; ++i) {
+            if (frame() - start == c.fireAt) callback();
+            Step();
+        }
+        EXPECT_EQ(resumedAt - start, c.resumedAfter) << c.name;
+    }
+}
+
+TEST_F(TaskTest, ACallbackThatFiresAfterItsTaskWasStoppedIsHarmless) {
+    Host* host = NewHost();
+    std::function<void(bool)> late;
+    bool resumed = false;
+    auto body = [&]() -> Task {
+        Completion closed;
+        late = closed.Callback();  // callbacks with arguments work too
+        co_await closed;
+        resumed = true;
+    };
+    host->StartTask(body());
+    E().Destroy(&host->gameObject());
+    Step(2);
+    late(true);  // the task's frame is gone; the flag it shares is not
+    Step();
+    EXPECT_FALSE(resumed);
+}
+
 TEST_F(TaskTest, GameSecondsFollowTheTimeScaleAndRealSecondsDoNot) {
     Host* host = NewHost();
     E().clock().timeScale = 0.5f;
