@@ -151,15 +151,15 @@ Task GameManager::DoPlaceBlock(int index) {
 
     const Vector3 target = block->gameObject().position() + (checking.front()->gameObject().position() -
                                                              block->elements().front()->position());
-    bool placed = false;
-    block->PlaceBlock(target, [&placed] { placed = true; });
-    while (!placed) co_await NextFrame();
+    Completion placed;
+    block->PlaceBlock(target, placed.Callback());
+    co_await placed;
 
     if (breaking.empty()) SoundManager::Instance()->PlayPlacedBlock();
-    bool settled = false;
+    Completion settled;
     block->ScaleWithChildren(1, 1, breaking.empty() ? SETTLE_TIME : SETTLE_TIME_WITH_LINES,
-                             [&settled] { settled = true; });
-    while (!settled) co_await NextFrame();
+                             settled.Callback());
+    co_await settled;
 
     for (GridElement* cell : checking) cell->FillDisplay();
     for (GridElement* cell : breaking) cell->ClearData();
