@@ -45,10 +45,8 @@ void GameManager::Configure(const References& r) {
     m_Spawner = r.spawner;
     m_Input = r.input;
     m_Score = r.score;
-    m_Tutorial = r.tutorial;
     m_Display = r.display;
     m_Camera = r.camera;
-    m_CrossPromotionController = r.crossPromotion;
     m_GridElementTypeSettingVer1 = r.gridElementTypeSettingVer1;
     m_GridElementTypeSettingVer2 = r.gridElementTypeSettingVer2;
     m_GridElementTypeSettingVer3 = r.gridElementTypeSettingVer3;
@@ -166,10 +164,10 @@ void GameManager::CleanBoard() {
 }
 
 Task GameManager::DoTransition(float duration) {
-    // Shared with the callback: a new game may stop this routine before the fade ends.
-    auto shown = std::make_shared<bool>(m_Display == nullptr);
-    if (m_Display) m_Display->ShowTransition(duration, [shown] { *shown = true; });
-    while (!*shown) co_await NextFrame();
+    if (!m_Display) co_return;
+    Completion shown;
+    m_Display->ShowTransition(duration, shown.Callback());
+    co_await shown;
 }
 
 void GameManager::ConfigureAds() {
@@ -196,9 +194,9 @@ Task GameManager::DoStartUp() {
     const float limit = PrefsUtils::GetFloat(Consts::PREFS_LOADING_TIME);
     if (m_Display) m_Display->UpdateLoadingProgress(1, limit);
 
-    bool boardReady = false;
-    m_Board->Initialize([&boardReady] { boardReady = true; });
-    while (!boardReady) co_await NextFrame();
+    Completion boardReady;
+    m_Board->Initialize(boardReady.Callback());
+    co_await boardReady;
 
     m_CheckingElements.clear();
     m_WillBreakElements.clear();
@@ -307,10 +305,9 @@ Task GameManager::DoLosing() {
     m_Spawner->HandleLose();
     if (m_Display) m_Display->HandleLose();
 
-    // Shared with the callback: a new game may stop this routine before the board is gray.
-    auto grayed = std::make_shared<bool>(false);
-    m_Board->HandleLose([grayed] { *grayed = true; });
-    while (!*grayed) co_await NextFrame();
+    Completion grayed;
+    m_Board->HandleLose(grayed.Callback());
+    co_await grayed;
 
     co_await DoTransition(TRANSITION_TIME);
     auto waiting = [ads, start] {
@@ -441,14 +438,15 @@ void GameManager::HandleTutorial() {
 }
 
 void GameManager::ReleaseReferences() {
-    ReleaseFields(
-        m_Board, m_Spawner, m_Input, m_Score, m_Tutorial, m_Display, m_Camera, m_CrossPromotionController,
-        m_GridElementTypeSettingVer1, m_GridElementTypeSettingVer2, m_GridElementTypeSettingVer3,
-        m_FloatingScoreColorSetting, m_HighlightTextEffectColorSetting, m_IsCompletelyLoaded,
-        m_IsRemoteFetched, m_GridElementSettingVer, m_ScreenType, m_CheckingElements, m_WillBreakElements,
-        m_WillBreakElementsContainOnPlacedBlock, m_SuggestedElements, m_BrokenLines, m_CanPlaceBlock,
-        m_PlacingBlock, m_PlacedBlockCount, m_BrokenSessionCount, m_CurrentTutorialData, m_State, m_TaskState,
-        m_RoutineRunner, m_PlacingPiece, m_PendingClearElements, m_PendingBonus, m_PlayedTimeCountedUntil);
+    BaseBehaviour::ReleaseReferences();
+    ReleaseFields(m_Board, m_Spawner, m_Input, m_Score, m_Display, m_Camera, m_GridElementTypeSettingVer1,
+                  m_GridElementTypeSettingVer2, m_GridElementTypeSettingVer3, m_FloatingScoreColorSetting,
+                  m_HighlightTextEffectColorSetting, m_IsCompletelyLoaded, m_IsRemoteFetched,
+                  m_GridElementSettingVer, m_ScreenType, m_CheckingElements, m_WillBreakElements,
+                  m_WillBreakElementsContainOnPlacedBlock, m_SuggestedElements, m_BrokenLines,
+                  m_CanPlaceBlock, m_PlacingBlock, m_PlacedBlockCount, m_BrokenSessionCount,
+                  m_CurrentTutorialData, m_State, m_TaskState, m_RoutineRunner, m_PlacingPiece,
+                  m_PendingClearElements, m_PendingBonus, m_PlayedTimeCountedUntil);
 }
 
 }  // namespace Tolm

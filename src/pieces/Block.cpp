@@ -296,6 +296,7 @@ void Block::SetSquaresSortingOrder(int order) {
 }
 
 void Block::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_OnPlacedBlock, m_OnHeldMoved, m_TintTween, m_Transform, m_ElementRenderers,
                   m_ElementTransforms, m_RelativeGridCoordinates, m_TypeData, m_PlacementLoop);
 }

@@ -121,6 +121,7 @@ void PlayerInput::HandleRelease(Vector2 screenPoint) {
 }
 
 void PlayerInput::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_MainCamera, m_EventSystem, m_PlacementLoop, m_PreviousWorldPosition,
                   m_DeltaSequence.points, m_DeltaSequence.timestamps, m_FlickTime, m_MinFlickDistance,
                   m_CanTouch, m_HasSelected, m_SelectedIndex, m_CurrentFingerId, m_CurrentTouchState);

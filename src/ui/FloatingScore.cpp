@@ -43,6 +43,7 @@ void FloatingScore::OnDestroy() {
 }
 
 void FloatingScore::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_ScoreText);
 }
 

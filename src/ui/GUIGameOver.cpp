@@ -75,6 +75,7 @@ void GUIGameOver::Hide() {
 }
 
 void GUIGameOver::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_References);
 }
 

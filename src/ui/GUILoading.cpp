@@ -52,6 +52,7 @@ void GUILoading::KillProgress() {
 }
 
 void GUILoading::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_References, m_LogoPulse);
 }
 

@@ -91,6 +91,7 @@ void GUIMenu::StartGameWithArtSet(GridElementSettingVer version) {
 }
 
 void GUIMenu::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_References, m_Game, m_State, m_Animating);
 }
 

@@ -31,6 +31,7 @@ void GUIMovementItem::ApplyTargetAnchorFromCurrentAnchor() {
 }
 
 void GUIMovementItem::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_Rect);
 }
 

@@ -117,6 +117,7 @@ void GUIPausePopup::OpenMenu() {
 }
 
 void GUIPausePopup::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_References, m_Game, m_Shown);
 }
 

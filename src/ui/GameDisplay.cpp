@@ -165,6 +165,7 @@ void GameDisplay::Update() {
 }
 
 void GameDisplay::ReleaseReferences() {
+    BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_References, m_Game);
 }
 
