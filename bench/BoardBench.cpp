@@ -20,6 +20,7 @@
 #include "engine/Platform.h"
 #include "engine/Random.h"
 #include "engine/Render.h"
+#include "platform/files/PosixFiles.h"
 
 namespace Tolm {
 namespace {
@@ -41,6 +42,7 @@ public:
         assert(false && "the board benchmarks use no platform services");
         std::abort();
     }
+    Files& files() override { return SystemFiles(); }
 
 private:
     SilentAudio m_Audio;

@@ -8,6 +8,7 @@
 
 #include "engine/Json.h"
 #include "engine/Preferences.h"
+#include "platform/files/PosixFiles.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ public:
 
 void BM_PrefsSave(benchmark::State& state) {
     ScratchDir dir;
-    Tolm::Preferences prefs(dir.path);
+    Tolm::Preferences prefs(dir.path, Tolm::SystemFiles());
     FillTypicalStore(prefs);
     for (auto _ : state) benchmark::DoNotOptimize(prefs.Save());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(prefs.ToJsonText().size()));
@@ -58,7 +59,7 @@ BENCHMARK(BM_PrefsSave)->Unit(benchmark::kMicrosecond);
 
 void BM_PrefsSerialize(benchmark::State& state) {
     ScratchDir dir;
-    Tolm::Preferences prefs(dir.path);
+    Tolm::Preferences prefs(dir.path, Tolm::SystemFiles());
     FillTypicalStore(prefs);
     for (auto _ : state) benchmark::DoNotOptimize(prefs.ToJsonText());
 }
@@ -67,12 +68,12 @@ BENCHMARK(BM_PrefsSerialize)->Unit(benchmark::kMicrosecond);
 void BM_PrefsLoad(benchmark::State& state) {
     ScratchDir dir;
     {
-        Tolm::Preferences prefs(dir.path);
+        Tolm::Preferences prefs(dir.path, Tolm::SystemFiles());
         FillTypicalStore(prefs);
         prefs.Save();
     }
     for (auto _ : state) {
-        Tolm::Preferences prefs(dir.path);
+        Tolm::Preferences prefs(dir.path, Tolm::SystemFiles());
         benchmark::DoNotOptimize(prefs.HasKey("prefs_board_saved_data"));
     }
 }
@@ -84,5 +85,34 @@ void BM_ParseBoardDocument(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ParseBoardDocument)->Unit(benchmark::kMicrosecond);
+
+// A store with many keys (a hostile or runaway file): load and save stay linear in the keys.
+void FillManyKeys(Tolm::Preferences& prefs, int64_t keys) {
+    for (int64_t i = 0; i < keys; ++i) prefs.SetInt("key_" + std::to_string(i), int(i));
+}
+
+void BM_PrefsSaveManyKeys(benchmark::State& state) {
+    ScratchDir dir;
+    Tolm::Preferences prefs(dir.path, Tolm::SystemFiles());
+    FillManyKeys(prefs, state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(prefs.Save());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PrefsSaveManyKeys)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_PrefsLoadManyKeys(benchmark::State& state) {
+    ScratchDir dir;
+    {
+        Tolm::Preferences prefs(dir.path, Tolm::SystemFiles());
+        FillManyKeys(prefs, state.range(0));
+        prefs.Save();
+    }
+    for (auto _ : state) {
+        Tolm::Preferences prefs(dir.path, Tolm::SystemFiles());
+        benchmark::DoNotOptimize(prefs.HasKey("key_0"));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PrefsLoadManyKeys)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
 #include "engine/ScreenSize.h"
+#include "platform/files/PosixFiles.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/Font.h"
 #include "platform/sdl/PrefPath.h"
@@ -89,6 +90,7 @@ public:
     LocalDateTime LocalNow() const override { return m_Start.AddSeconds(m_Inner.RealSeconds()); }
     AudioDevice& audio() override { return m_Inner.audio(); }
     PlatformServices& services() override { return m_Inner.services(); }
+    Files& files() override { return m_Inner.files(); }
 
 private:
     Platform& m_Inner;
@@ -298,6 +300,12 @@ int RunApp(int argc, char** argv) {
             std::cerr << "tolm: cannot create the data folder " << dataDir << "\n";
             return EXIT_FAILURE_RUNTIME;
         }
+    }
+    // One instance per data folder: two would save over each other's store.
+    const std::unique_ptr<FolderLock> lock = FolderLock::Acquire(dataDir, error);
+    if (!lock) {
+        std::cerr << "tolm: " << error << "; quit it or pass another folder with --data-dir DIR\n";
+        return EXIT_FAILURE_RUNTIME;
     }
     Logger::Configure(dataDir);
 

@@ -23,8 +23,8 @@
 #include "pieces/Block.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
-#include "platform/standins/Files.h"
 #include "pieces/PlayerInput.h"
+#include "platform/files/PosixFiles.h"
 #include "supply/BlockSpawner.h"
 
 namespace Tolm {
@@ -229,7 +229,7 @@ bool HeadlessDriver::WriteDump(const std::string& path, std::string& error) cons
         error = "cannot write the state dump to standard output";
         return false;
     }
-    if (!WriteFileAtomically(path, StateDumpText(m_Engine), error)) {
+    if (!SystemFiles().WriteAtomically(path, StateDumpText(m_Engine), error)) {
         error = "cannot write the state dump: " + error;
         return false;
     }

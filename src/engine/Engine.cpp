@@ -42,7 +42,7 @@ Engine::Engine(Platform& platform, EngineSettings settings)
     m_Scenes = std::make_unique<SceneManager>(*this);
     m_Tasks = std::make_unique<TaskScheduler>(*this);
     m_Tweens = std::make_unique<TweenManager>(*this);
-    m_Prefs = std::make_unique<Preferences>(m_Settings.dataDir);
+    m_Prefs = std::make_unique<Preferences>(m_Settings.dataDir, m_Platform.files());
     m_Random = std::make_unique<Random>(m_Settings.seed);
     m_Resources = std::make_unique<Resources>(m_Settings.assetsDir);
     m_Textures = std::make_unique<TextureStore>();

@@ -41,13 +41,19 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& e) {
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::json::exception& e) {
+        // 406: a number too large for a double. The caller reads that one value as null.
+        if (e.id == 406) {
+            m_Overflow = {position - std::min(position, token.size()), token};
+        }
         m_Error = "parse error at byte " + std::to_string(position) + ": " + e.what();
         return false;
     }
 
     bool tooDeep() const { return m_TooDeep; }
     const std::string& error() const { return m_Error; }
+    // Where the number that overflowed starts, and its text; an empty text when none did.
+    const std::pair<std::size_t, std::string>& overflow() const { return m_Overflow; }
 
 private:
     template <class Value>
@@ -107,8 +113,12 @@ private:
     std::vector<std::unordered_map<std::string, std::size_t>> m_Indexes;  // one per open container
     std::string m_Key;
     std::string m_Error;
+    std::pair<std::size_t, std::string> m_Overflow;
     bool m_TooDeep = false;
 };
+
+// A document rarely holds more than a few such numbers; past this many it is not worth reading.
+constexpr int MAX_OVERFLOWS = 64;
 
 const ordered_json* Member(const ordered_json& node, std::string_view key) {
     if (!node.is_object()) return nullptr;
@@ -149,16 +159,31 @@ std::optional<ordered_json> ParseJson(std::string_view text, const JsonLimits& l
         return std::nullopt;
     }
     try {
-        ordered_json root;
-        DepthLimitedBuilder builder(root, limits.maxDepth);
-        const bool ok = ordered_json::sax_parse(text.begin(), text.end(), &builder);
-        if (ok) return root;
-        if (builder.tooDeep()) {
-            Logger::LogError("JSON: document nested deeper than " + std::to_string(limits.maxDepth) +
-                             " levels; ignored");
-            if (error) *error = "nested too deep";
-        } else if (error) {
-            *error = builder.error();
+        std::string repaired;
+        for (int overflows = 0;; ++overflows) {
+            ordered_json root;
+            DepthLimitedBuilder builder(root, limits.maxDepth);
+            const bool ok = ordered_json::sax_parse(text.begin(), text.end(), &builder);
+            if (ok) return root;
+            const auto& [at, number] = builder.overflow();
+            // The number's text is replaced by a null of the same length and the document read
+            // again, so one bad value costs that value, not the whole document.
+            if (limits.overflowAsNull && !number.empty() && overflows < MAX_OVERFLOWS && number.size() >= 4 &&
+                text.substr(at, number.size()) == number) {
+                Logger::LogError("JSON: number " + number.substr(0, 40) + " is out of range; read as null");
+                if (repaired.empty()) repaired.assign(text);
+                repaired.replace(at, number.size(), "null" + std::string(number.size() - 4, ' '));
+                text = repaired;
+                continue;
+            }
+            if (builder.tooDeep()) {
+                Logger::LogError("JSON: document nested deeper than " + std::to_string(limits.maxDepth) +
+                                 " levels; ignored");
+                if (error) *error = "nested too deep";
+            } else if (error) {
+                *error = builder.error();
+            }
+            break;
         }
     } catch (const std::exception& e) {
         if (error) *error = e.what();

@@ -14,6 +14,9 @@ namespace Tolm {
 struct JsonLimits {
     std::size_t maxBytes = 1024 * 1024;
     int maxDepth = 64;  // nested arrays and objects; a bare value has depth 0
+    // A number too large for a double reads as null (with a log line) instead of failing the
+    // whole document: for stores where each entry is checked on its own.
+    bool overflowAsNull = false;
 };
 
 // nullopt when the text is not one JSON document within the limits. Never throws. Going over

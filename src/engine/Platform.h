@@ -7,6 +7,7 @@
 namespace Tolm {
 
 class AudioDevice;
+class Files;
 struct PlatformServices;
 
 class Platform {
@@ -17,6 +18,8 @@ public:
     virtual LocalDateTime LocalNow() const = 0;
     virtual AudioDevice& audio() = 0;
     virtual PlatformServices& services() = 0;
+    // The file layer the stores write through.
+    virtual Files& files() = 0;
 };
 
 }  // namespace Tolm

@@ -1,20 +1,13 @@
 #include "engine/Preferences.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
-#include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Files.h"
 #include "engine/Json.h"
 #include "engine/Logger.h"
 
@@ -28,84 +21,17 @@ namespace {
 constexpr int kFormatVersion = 1;
 // The store holds whole documents as strings (board, roadmap, remote texts), so its cap is far
 // above the default one; depth never goes past 2 in a good file.
-constexpr JsonLimits kStoreLimits{64 * 1024 * 1024, 8};
-
-std::string ErrnoText() {
-    return std::strerror(errno);
-}
+constexpr JsonLimits kStoreLimits{Preferences::MAX_BYTES, 8, true};
+// Free names for unusable files set aside; a folder with this many is left for a person.
+constexpr int kMaxAsideNames = 100000;
 
 std::string Join(const std::string& dir, const char* name) {
     return (fs::path(dir) / name).string();
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes `data` to `path` and syncs it; on failure the partial file is removed.
-bool WriteFileSynced(const std::string& path, std::string_view data, std::string& failure) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        failure = "cannot create " + path + ": " + ErrnoText();
-        return false;
-    }
-    bool ok = WriteAll(fd, data);
-    if (!ok) failure = "cannot write " + path + ": " + ErrnoText();
-    if (ok && ::fsync(fd) != 0) {
-        failure = "cannot sync " + path + ": " + ErrnoText();
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        failure = "cannot close " + path + ": " + ErrnoText();
-        ok = false;
-    }
-    if (!ok) ::unlink(path.c_str());
-    return ok;
-}
-
-bool SyncFolder(const std::string& dir, std::string& failure) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        failure = "cannot open folder " + dir + ": " + ErrnoText();
-        return false;
-    }
-    // EINVAL: a file system that cannot sync folders; its renames are as durable as they get.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!ok) failure = "cannot sync folder " + dir + ": " + ErrnoText();
-    ::close(fd);
-    return ok;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out, bool& missing, std::string& failure) {
-    missing = false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        missing = errno == ENOENT;
-        failure = "cannot open: " + ErrnoText();
-        return false;
-    }
-    char buffer[64 * 1024];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        out.append(buffer, got);
-        if (out.size() > kStoreLimits.maxBytes) {
-            failure = "larger than " + std::to_string(kStoreLimits.maxBytes) + " bytes";
-            return false;
-        }
-    }
-    if (std::ferror(file.get())) {
-        failure = "read error";
-        return false;
-    }
-    return true;
+// One scalar as the JSON writer spells it, so the file reads the same as before.
+void AppendJson(std::string& out, const ordered_json& value) {
+    out += DumpJson(value);
 }
 
 // The shortest decimal that reads back as the same float keeps the file readable ("3.75", not
@@ -149,7 +75,8 @@ double FloatForFile(float value) {
 
 }  // namespace
 
-Preferences::Preferences(std::string dataDir) : m_DataDir(dataDir.empty() ? "." : std::move(dataDir)) {
+Preferences::Preferences(std::string dataDir, Files& files)
+    : m_DataDir(dataDir.empty() ? "." : std::move(dataDir)), m_Files(files) {
     Load();
 }
 
@@ -211,90 +138,94 @@ void Preferences::DeleteAll() {
 }
 
 std::string Preferences::ToJsonText() const {
-    ordered_json ints = ordered_json::object();
-    ordered_json floats = ordered_json::object();
-    ordered_json strings = ordered_json::object();
+    // Written directly rather than through a JSON object, whose inserts search every key
+    // before them; the map is already in key order.
+    std::string sections[3];
     for (const auto& [key, value] : m_Values) {
+        const std::size_t kind = value.index();
+        std::string& out = sections[kind];
+        out += out.empty() ? '{' : ',';
+        AppendJson(out, ordered_json(key));
+        out += ':';
         if (const int* i = std::get_if<int>(&value))
-            ints[key] = *i;
+            out += std::to_string(*i);
         else if (const float* f = std::get_if<float>(&value))
-            floats[key] = FloatForFile(*f);
+            AppendJson(out, ordered_json(FloatForFile(*f)));
         else
-            strings[key] = std::get<std::string>(value);
+            AppendJson(out, ordered_json(std::get<std::string>(value)));
     }
-    ordered_json doc = ordered_json::object();
-    doc["version"] = kFormatVersion;
-    doc["int"] = std::move(ints);
-    doc["float"] = std::move(floats);
-    doc["string"] = std::move(strings);
-    return DumpJson(doc) + "\n";
+    std::string text = "{\"version\":" + std::to_string(kFormatVersion);
+    const char* names[3] = {",\"int\":", ",\"float\":", ",\"string\":"};
+    for (int kind = 0; kind < 3; ++kind) {
+        text += names[kind];
+        text += sections[kind].empty() ? "{}" : sections[kind] + "}";
+    }
+    return text + "}\n";
 }
 
 bool Preferences::Save() {
     const std::string main = filePath();
-    const std::string temp = main + ".tmp";
     const std::string backup = Join(m_DataDir, BACKUP_NAME);
-    const std::string backupTemp = backup + ".tmp";
     std::string failure;
 
-    std::error_code ec;
-    fs::create_directories(m_DataDir, ec);
-
-    if (!WriteFileSynced(temp, ToJsonText(), failure)) {
+    if (m_MainFileStuck) {
+        Logger::LogError("Preferences: save refused: the unusable " + main +
+                         " could not be moved aside and is not written over");
+        return false;
+    }
+    if (m_Values.size() > MAX_KEYS) {
+        Logger::LogError(
+            "Preferences: save refused, previous store kept: " + std::to_string(m_Values.size()) +
+            " keys is over the cap of " + std::to_string(MAX_KEYS));
+        return false;
+    }
+    const std::string text = ToJsonText();
+    if (text.size() > MAX_BYTES) {
+        Logger::LogError("Preferences: save refused, previous store kept: " + std::to_string(text.size()) +
+                         " bytes is over the cap of " + std::to_string(MAX_BYTES));
+        return false;
+    }
+    if (!m_Files.CreateFolders(m_DataDir, failure)) {
         Logger::LogError("Preferences: save failed, previous store kept: " + failure);
         return false;
     }
 
-    // Keep the previous good store as the backup. A hard link costs nothing; where the file
-    // system has none, copy it. Either way the backup is swapped in by a rename.
-    if (m_MainFileGood) {
-        ::unlink(backupTemp.c_str());
-        bool backedUp = ::link(main.c_str(), backupTemp.c_str()) == 0;
-        if (!backedUp && errno != ENOENT) {
-            std::string previous, readFailure;
-            bool missing = false;
-            if (ReadWholeFile(main, previous, missing, readFailure))
-                backedUp = WriteFileSynced(backupTemp, previous, failure);
-            else if (!missing)
-                failure = "cannot read " + main + ": " + readFailure;
-        }
-        if (backedUp && ::rename(backupTemp.c_str(), backup.c_str()) != 0) {
-            failure = "cannot rename " + backupTemp + ": " + ErrnoText();
-            ::unlink(backupTemp.c_str());
-            backedUp = false;
-        }
-        if (!backedUp && !failure.empty()) {
-            Logger::LogError("Preferences: could not refresh " + backup + ": " + failure);
-            failure.clear();
-        }
+    // The previous good store becomes the backup first, so at every moment one whole store is
+    // at one of the two names.
+    if (m_MainFileGood && !m_Files.CopyAtomically(main, backup, failure)) {
+        Logger::LogError("Preferences: could not refresh " + backup + ": " + failure);
+        failure.clear();
     }
-
-    if (::rename(temp.c_str(), main.c_str()) != 0) {
-        Logger::LogError("Preferences: save failed, previous store kept: cannot rename " + temp + ": " +
-                         ErrnoText());
-        ::unlink(temp.c_str());
+    if (!m_Files.WriteAtomically(main, text, failure)) {
+        Logger::LogError("Preferences: save failed, previous store kept: " + failure);
         return false;
     }
     m_MainFileGood = true;
-    if (!SyncFolder(m_DataDir, failure)) {
-        Logger::LogError("Preferences: saved, but the store may not survive a power loss: " + failure);
-        return false;
-    }
     return true;
 }
 
 Preferences::ReadResult Preferences::ReadFile(const std::string& path, Values& out) const {
     std::string text, failure;
-    bool missing = false;
-    if (!ReadWholeFile(path, text, missing, failure)) {
-        if (missing) return ReadResult::Missing;
-        Logger::LogError("Preferences: " + path + " is unreadable (" + failure + ")");
-        return ReadResult::Corrupt;
+    switch (m_Files.Read(path, MAX_BYTES, text, failure)) {
+        case Files::ReadStatus::Missing:
+            return ReadResult::Missing;
+        case Files::ReadStatus::Failed:
+            Logger::LogError("Preferences: " + path + " is unreadable (" + failure + ")");
+            return ReadResult::Corrupt;
+        case Files::ReadStatus::Ok:
+            break;
     }
     std::string parseError;
     std::optional<ordered_json> doc = ParseJson(text, kStoreLimits, &parseError);
     if (const std::string problem = ShapeProblem(doc, text, parseError); !problem.empty()) {
         Logger::LogError("Preferences: " + path + " is corrupt (" + problem + ")");
+        return ReadResult::Corrupt;
+    }
+    std::size_t keys = 0;
+    for (const char* map : {"int", "float", "string"}) keys += GetObject(*doc, map).size();
+    if (keys > MAX_KEYS) {
+        Logger::LogError("Preferences: " + path + " is unusable (" + std::to_string(keys) +
+                         " keys, over the cap of " + std::to_string(MAX_KEYS) + ")");
         return ReadResult::Corrupt;
     }
 
@@ -330,19 +261,20 @@ Preferences::ReadResult Preferences::ReadFile(const std::string& path, Values& o
     return ReadResult::Loaded;
 }
 
-void Preferences::KeepAside(const std::string& path) const {
-    for (int n = 1; n <= 1000; ++n) {
+bool Preferences::KeepAside(const std::string& path) const {
+    std::string failure;
+    for (int n = 1; n <= kMaxAsideNames; ++n) {
         const std::string aside = path + ".corrupt-" + std::to_string(n);
-        std::error_code ec;
-        if (fs::exists(aside, ec) || ec) continue;
-        if (::rename(path.c_str(), aside.c_str()) == 0) {
+        if (m_Files.Exists(aside)) continue;
+        if (m_Files.MoveAside(path, aside, failure)) {
             Logger::LogError("Preferences: kept the unusable file as " + aside);
-        } else {
-            Logger::LogError("Preferences: could not move " + path + " aside: " + ErrnoText());
+            return true;
         }
-        return;
+        Logger::LogError("Preferences: could not move " + path + " aside: " + failure);
+        return false;
     }
     Logger::LogError("Preferences: could not move " + path + " aside: no free .corrupt-<n> name");
+    return false;
 }
 
 void Preferences::Load() {
@@ -357,7 +289,7 @@ void Preferences::Load() {
         m_MainFileGood = true;
         return;
     }
-    if (mainResult == ReadResult::Corrupt) KeepAside(main);
+    if (mainResult == ReadResult::Corrupt) m_MainFileStuck = !KeepAside(main);
 
     values.clear();
     const ReadResult backupResult = ReadFile(backup, values);

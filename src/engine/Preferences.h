@@ -1,6 +1,7 @@
 // The persistent key-value store: typed int / float / string values by key, kept in memory until
 // Save writes prefs.json in the data folder atomically.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -8,6 +9,8 @@
 #include <variant>
 
 namespace Tolm {
+
+class Files;
 
 class Preferences {
 public:
@@ -17,9 +20,13 @@ public:
     static constexpr const char* FILE_NAME = "prefs.json";
     static constexpr const char* BACKUP_NAME = "prefs.json.bak";
 
+    // A file over either cap is unusable, as a corrupt one is; Save refuses to write one.
+    static constexpr std::size_t MAX_BYTES = 64 * 1024 * 1024;
+    static constexpr std::size_t MAX_KEYS = 65536;
+
     // Loads prefs.json, or prefs.json.bak when the main file is unusable (kept aside as
     // prefs.json.corrupt-<n>, never deleted); with neither, the store starts empty.
-    explicit Preferences(std::string dataDir);
+    Preferences(std::string dataDir, Files& files);
 
     // A float read of an int-stored key returns the int; every other read of a key stored with
     // another type returns the default.
@@ -37,8 +44,8 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    // Writes every value. False (with a log line) when the write or a sync failed; the previous
-    // file is then still in place.
+    // Writes every value. False (with a log line) when the write or a sync failed, or the store
+    // is over a cap; the previous file is then still in place.
     bool Save();
 
     // The document Save writes: {"version":1,"int":{...},"float":{...},"string":{...}}.
@@ -54,15 +61,18 @@ private:
 
     enum class ReadResult { Missing, Loaded, Corrupt };
     ReadResult ReadFile(const std::string& path, Values& out) const;
-    void KeepAside(const std::string& path) const;
+    bool KeepAside(const std::string& path) const;
     void Load();
 
     std::string m_DataDir;
+    Files& m_Files;
     Values m_Values;
     Origin m_Origin = Origin::Fresh;
     // Only a file known to be good may become the backup, so a corrupt prefs.json that could
     // not be moved aside never replaces a good prefs.json.bak.
     bool m_MainFileGood = false;
+    // An unusable prefs.json that could not be moved aside is never saved over.
+    bool m_MainFileStuck = false;
 };
 
 }  // namespace Tolm

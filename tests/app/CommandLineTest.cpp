@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/RunTolm.h"
+#include "platform/files/PosixFiles.h"
 #include "support/EngineFixture.h"
 
 namespace Tolm::Testing {
@@ -109,6 +110,20 @@ TEST_F(TolmBinary, BadScriptLineExitsTwoNamingTheLineBeforeAnyFrameRuns) {
     }
 }
 
+TEST_F(TolmBinary, ASecondInstanceOnADataFolderIsRefusedAndTheStoreLeftAlone) {
+    fs::create_directories(Path("data"));
+    std::string error;
+    auto held = FolderLock::Acquire(Path("data"), error);
+    ASSERT_TRUE(held) << error;
+    auto run = RunTolm(Headless({"--script", Script("quit\n")}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("another tolm is using the data folder"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Path("data/prefs.json")));
+    held.reset();
+    EXPECT_EQ(RunTolm(Headless({"--script", Script("quit\n")})).exitCode, 0);
+    EXPECT_TRUE(fs::exists(Path("data/prefs.json")));
+}
+
 TEST_F(TolmBinary, TapOnAMissingControlExitsTwoNamingTheLine) {
     auto run = RunTolm(Headless({"--script", Script("frames 5\ntap NoSuchButton\n")}));
     EXPECT_EQ(run.exitCode, 2);
@@ -205,6 +220,24 @@ TEST_F(TolmBinary, QuitSavesThePreferencesAndEndsTheScript) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(Path("data/prefs.json")));
     EXPECT_EQ(FrameIn(ReadFile(Path("state.json"))), 10) << "nothing runs after quit";
+}
+
+// Outputs go through the atomic writer: a link or a folder at the path is refused, never replaced
+// or written through, and the run says so.
+TEST_F(TolmBinary, DumpsAndShotsRefuseTargetsThatAreNotRegularFiles) {
+    WriteFile(Path("victim"), "keep me");
+    fs::create_symlink(Path("victim"), Path("link"));
+    fs::create_directory(Path("folder"));
+    for (const char* option : {"--dump", "--screenshot"}) {
+        for (const char* target : {"link", "folder"}) {
+            auto run = RunTolm(Headless({option, Path(target)}));
+            EXPECT_EQ(run.exitCode, 1) << option << " " << target;
+            EXPECT_NE(run.err.find("is not a regular file"), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(Path("link")));
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+    EXPECT_EQ(ReadFile(Path("victim")), "keep me");
 }
 
 // A PNG starts with its signature, then the IHDR chunk with the width and height big-endian.

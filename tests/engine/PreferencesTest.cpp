@@ -1,4 +1,5 @@
 #include "engine/Preferences.h"
+#include "platform/files/PosixFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
+#include "engine/Files.h"
 #include "engine/Json.h"
 #include "engine/Logger.h"
 #include "support/EngineFixture.h"
@@ -44,7 +48,7 @@ protected:
 
 TEST_F(PreferencesTest, FreshFolderStartsEmptyAndQuietly) {
     Logger::ScopedCapture log;
-    Preferences prefs(dir.path());
+    Preferences prefs(dir.path(), SystemFiles());
     EXPECT_EQ(prefs.origin(), Preferences::Origin::Fresh);
     EXPECT_FALSE(prefs.HasKey("anything"));
     EXPECT_EQ(prefs.GetInt("anything", 5), 5);
@@ -54,7 +58,7 @@ TEST_F(PreferencesTest, FreshFolderStartsEmptyAndQuietly) {
 TEST_F(PreferencesTest, ValuesSurviveSaveAndReloadExactly) {
     const float floats[] = {0.1f, 3.75f, -0.0f, 1e-38f, 1e-45f, FLT_MAX, -FLT_MAX, 16777216.0f, 0.3f};
     {
-        Preferences prefs(dir.path());
+        Preferences prefs(dir.path(), SystemFiles());
         prefs.SetInt("max", INT32_MAX);
         prefs.SetInt("min", INT32_MIN);
         for (size_t i = 0; i < std::size(floats); ++i) prefs.SetFloat("f" + std::to_string(i), floats[i]);
@@ -62,7 +66,7 @@ TEST_F(PreferencesTest, ValuesSurviveSaveAndReloadExactly) {
         prefs.SetString("empty", "");
         ASSERT_TRUE(prefs.Save());
     }
-    Preferences prefs(dir.path());
+    Preferences prefs(dir.path(), SystemFiles());
     EXPECT_EQ(prefs.origin(), Preferences::Origin::File);
     EXPECT_EQ(prefs.GetInt("max", 0), INT32_MAX);
     EXPECT_EQ(prefs.GetInt("min", 0), INT32_MIN);
@@ -77,7 +81,7 @@ TEST_F(PreferencesTest, ValuesSurviveSaveAndReloadExactly) {
 }
 
 TEST_F(PreferencesTest, FileHasTheDocumentedShape) {
-    Preferences prefs(dir.path());
+    Preferences prefs(dir.path(), SystemFiles());
     prefs.SetInt("prefs_high_score", 120);
     prefs.SetFloat("speed", 3.75f);
     prefs.SetString("date", "23/12/2026");
@@ -88,7 +92,7 @@ TEST_F(PreferencesTest, FileHasTheDocumentedShape) {
 }
 
 TEST_F(PreferencesTest, KeyLivesUnderOneTypeAndOnlyIntReadsCrossToFloat) {
-    Preferences prefs(dir.path());
+    Preferences prefs(dir.path(), SystemFiles());
     prefs.SetInt("n", 5);
     prefs.SetFloat("f", 2.5f);
     prefs.SetString("s", "7");
@@ -110,7 +114,7 @@ TEST_F(PreferencesTest, KeyLivesUnderOneTypeAndOnlyIntReadsCrossToFloat) {
 
 TEST_F(PreferencesTest, DeletionsAreSavedToo) {
     {
-        Preferences prefs(dir.path());
+        Preferences prefs(dir.path(), SystemFiles());
         prefs.SetInt("a", 1);
         prefs.SetInt("b", 2);
         prefs.SetString("c", "3");
@@ -121,19 +125,19 @@ TEST_F(PreferencesTest, DeletionsAreSavedToo) {
         ASSERT_TRUE(prefs.Save());
     }
     {
-        Preferences prefs(dir.path());
+        Preferences prefs(dir.path(), SystemFiles());
         EXPECT_FALSE(prefs.HasKey("a"));
         EXPECT_EQ(prefs.GetInt("b", 0), 2);
         prefs.DeleteAll();
         ASSERT_TRUE(prefs.Save());
     }
-    Preferences prefs(dir.path());
+    Preferences prefs(dir.path(), SystemFiles());
     EXPECT_EQ(prefs.origin(), Preferences::Origin::File);
     EXPECT_FALSE(prefs.HasKey("b") || prefs.HasKey("c"));
 }
 
 TEST_F(PreferencesTest, NonFiniteFloatIsRefusedAndTheOldValueKept) {
-    Preferences prefs(dir.path());
+    Preferences prefs(dir.path(), SystemFiles());
     prefs.SetFloat("f", 1.5f);
     Logger::ScopedCapture log;
     prefs.SetFloat("f", NAN);
@@ -160,7 +164,7 @@ TEST(PreferencesRecovery, UnusableFileIsKeptAsideLoggedAndTheBackupUsed) {
             const std::string backup = dir.path() + "/prefs.json.bak";
             const std::string aside = dir.path() + "/prefs.json.corrupt-1";
             if (withBackup) {
-                Preferences earlier(dir.path());
+                Preferences earlier(dir.path(), SystemFiles());
                 earlier.SetInt("prefs_high_score", 90);
                 ASSERT_TRUE(earlier.Save());
                 earlier.SetInt("prefs_high_score", 95);
@@ -169,7 +173,7 @@ TEST(PreferencesRecovery, UnusableFileIsKeptAsideLoggedAndTheBackupUsed) {
             std::ofstream(main, std::ios::binary | std::ios::trunc) << bad;
 
             Logger::ScopedCapture log;
-            Preferences prefs(dir.path());
+            Preferences prefs(dir.path(), SystemFiles());
             EXPECT_EQ(prefs.GetInt("prefs_high_score", -1), withBackup ? 90 : -1) << label;
             EXPECT_EQ(prefs.origin(), withBackup ? Preferences::Origin::Backup : Preferences::Origin::Fresh)
                 << label;
@@ -196,7 +200,7 @@ TEST_F(PreferencesTest, CorruptFileAndCorruptBackupBothKeptThenDefaults) {
     Write("prefs.json.bak", "not json");
     Write("prefs.json.corrupt-1", "an older casualty");
     Logger::ScopedCapture log;
-    Preferences prefs(dir.path());
+    Preferences prefs(dir.path(), SystemFiles());
     EXPECT_EQ(prefs.origin(), Preferences::Origin::Fresh);
     EXPECT_EQ(Read("prefs.json.corrupt-1"), "an older casualty");
     EXPECT_EQ(Read("prefs.json.corrupt-2"), "{\"version\":1,");
@@ -205,7 +209,7 @@ TEST_F(PreferencesTest, CorruptFileAndCorruptBackupBothKeptThenDefaults) {
 }
 
 TEST_F(PreferencesTest, BackupHoldsThePreviousSave) {
-    Preferences prefs(dir.path());
+    Preferences prefs(dir.path(), SystemFiles());
     prefs.SetInt("v", 1);
     ASSERT_TRUE(prefs.Save());
     EXPECT_FALSE(Exists("prefs.json.bak"));
@@ -214,7 +218,7 @@ TEST_F(PreferencesTest, BackupHoldsThePreviousSave) {
     prefs.SetInt("v", 3);
     ASSERT_TRUE(prefs.Save());
     fs::remove(PathOf("prefs.json"));
-    Preferences reopened(dir.path());
+    Preferences reopened(dir.path(), SystemFiles());
     EXPECT_EQ(reopened.origin(), Preferences::Origin::Backup);
     EXPECT_EQ(reopened.GetInt("v", 0), 2);
 }
@@ -225,7 +229,7 @@ TEST_F(PreferencesTest, ValuesOfTheWrongKindAreSkippedOneByOne) {
         "float":{"speed":2,"word":"no","huge":1e300,"flag":true,"shared":2.5},
         "string":{"name":"ok","number":3,"shared":"s"}})");
     Logger::ScopedCapture log;
-    Preferences prefs(dir.path());
+    Preferences prefs(dir.path(), SystemFiles());
     EXPECT_EQ(prefs.origin(), Preferences::Origin::File);
     EXPECT_EQ(prefs.GetInt("good", 0), 5);
     EXPECT_EQ(prefs.GetInt("neg", 0), INT32_MIN);
@@ -241,7 +245,7 @@ TEST_F(PreferencesTest, ValuesOfTheWrongKindAreSkippedOneByOne) {
 }
 
 TEST_F(PreferencesTest, FailedSaveKeepsTheOldFileAndTheNextSaveWritesEverything) {
-    Preferences prefs(dir.path());
+    Preferences prefs(dir.path(), SystemFiles());
     prefs.SetInt("a", 1);
     ASSERT_TRUE(prefs.Save());
     const std::string before = Read("prefs.json");
@@ -258,16 +262,109 @@ TEST_F(PreferencesTest, FailedSaveKeepsTheOldFileAndTheNextSaveWritesEverything)
     fs::remove(PathOf("prefs.json.tmp"));
     prefs.SetInt("c", 3);
     ASSERT_TRUE(prefs.Save());
-    Preferences reopened(dir.path());
+    Preferences reopened(dir.path(), SystemFiles());
     EXPECT_EQ(reopened.GetInt("a", 0) + reopened.GetInt("b", 0) + reopened.GetInt("c", 0), 6);
 }
 
 TEST_F(PreferencesTest, SaveCreatesAMissingDataFolder) {
     const std::string nested = dir.path() + "/not/yet/there";
-    Preferences prefs(nested);
+    Preferences prefs(nested, SystemFiles());
     prefs.SetInt("a", 1);
     ASSERT_TRUE(prefs.Save());
-    EXPECT_EQ(Preferences(nested).GetInt("a", 0), 1);
+    EXPECT_EQ(Preferences(nested, SystemFiles()).GetInt("a", 0), 1);
+}
+
+// Neither name of the store may stall start-up: a FIFO there is set aside like a corrupt file.
+TEST_F(PreferencesTest, AFifoAsTheStoreOrItsBackupIsSetAsideWithoutBlocking) {
+    for (const char* name : {"prefs.json", "prefs.json.bak"}) {
+        Testing::TempDir folder;
+        const std::string path = folder.path() + "/" + name;
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        Logger::ScopedCapture log;
+        Preferences prefs(folder.path(), SystemFiles());
+        EXPECT_EQ(prefs.origin(), Preferences::Origin::Fresh) << name;
+        EXPECT_TRUE(log.Contains("not a regular file")) << name;
+        EXPECT_TRUE(fs::is_fifo(path + ".corrupt-1")) << name;
+        prefs.SetInt("a", 1);
+        ASSERT_TRUE(prefs.Save()) << name;
+        EXPECT_EQ(Preferences(folder.path(), SystemFiles()).GetInt("a", 0), 1) << name;
+    }
+}
+
+TEST_F(PreferencesTest, AStoreOverTheKeyCapIsSetAsideAndNeverWritten) {
+    {
+        Preferences prefs(dir.path(), SystemFiles());
+        prefs.SetInt("kept", 7);
+        ASSERT_TRUE(prefs.Save());
+        ASSERT_TRUE(prefs.Save());  // the backup holds "kept" too
+    }
+    std::string huge = "{\"version\":1,\"int\":{";
+    for (size_t i = 0; i <= Preferences::MAX_KEYS; ++i)
+        huge += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
+    Write("prefs.json", huge + "}}");
+    Logger::ScopedCapture log;
+    Preferences prefs(dir.path(), SystemFiles());
+    EXPECT_EQ(prefs.origin(), Preferences::Origin::Backup);
+    EXPECT_EQ(prefs.GetInt("kept", 0), 7);
+    EXPECT_TRUE(log.Contains("over the cap of 65536"));
+    EXPECT_EQ(Read("prefs.json.corrupt-1").size(), huge.size() + 2);
+
+    const std::string before = Read("prefs.json.bak");
+    for (size_t i = 0; i <= Preferences::MAX_KEYS; ++i) prefs.SetInt("k" + std::to_string(i), 1);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_TRUE(log.Contains("save refused"));
+    EXPECT_FALSE(Exists("prefs.json"));
+    EXPECT_EQ(Read("prefs.json.bak"), before);
+}
+
+TEST_F(PreferencesTest, ANumberTooLargeForADoubleCostsOnlyItsEntry) {
+    Write("prefs.json", R"({"version":1,"int":{"a":1,"big":1e400,"b":2},"float":{"f":-2e308,"g":0.5}})");
+    Logger::ScopedCapture log;
+    Preferences prefs(dir.path(), SystemFiles());
+    EXPECT_EQ(prefs.origin(), Preferences::Origin::File);
+    EXPECT_EQ(prefs.GetInt("a", 0) + prefs.GetInt("b", 0), 3);
+    EXPECT_FALSE(prefs.HasKey("big"));
+    EXPECT_FALSE(prefs.HasKey("f"));
+    EXPECT_EQ(prefs.GetFloat("g", 0), 0.5f);
+    EXPECT_TRUE(log.Contains("skipped \"big\""));
+    EXPECT_TRUE(log.Contains("skipped \"f\""));
+}
+
+// Sets nothing aside, as a folder that already holds every .corrupt-<n> name would.
+class NoRoomAside final : public Files {
+public:
+    ReadStatus Read(const std::string& path, std::size_t max, std::string& out, std::string& error) override {
+        return SystemFiles().Read(path, max, out, error);
+    }
+    bool WriteAtomically(const std::string& path, std::string_view text, std::string& error) override {
+        return SystemFiles().WriteAtomically(path, text, error);
+    }
+    bool CopyAtomically(const std::string& from, const std::string& to, std::string& error) override {
+        return SystemFiles().CopyAtomically(from, to, error);
+    }
+    bool MoveAside(const std::string&, const std::string&, std::string& error) override {
+        error = "no room";
+        return false;
+    }
+    bool AppendLine(const std::string& path, std::string_view line, std::string& error) override {
+        return SystemFiles().AppendLine(path, line, error);
+    }
+    bool Exists(const std::string& path) override { return SystemFiles().Exists(path); }
+    bool CreateFolders(const std::string& path, std::string& error) override {
+        return SystemFiles().CreateFolders(path, error);
+    }
+};
+
+TEST_F(PreferencesTest, AnUnusableStoreThatCannotBeSetAsideIsNeverSavedOver) {
+    Write("prefs.json", "{\"version\":1,\"int\":{\"prefs_high_score\":12");
+    NoRoomAside files;
+    Logger::ScopedCapture log;
+    Preferences prefs(dir.path(), files);
+    prefs.SetInt("prefs_high_score", 1);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_TRUE(log.Contains("could not move"));
+    EXPECT_TRUE(log.Contains("save refused"));
+    EXPECT_EQ(Read("prefs.json"), "{\"version\":1,\"int\":{\"prefs_high_score\":12");
 }
 
 }  // namespace

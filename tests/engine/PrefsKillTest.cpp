@@ -12,6 +12,7 @@
 
 #include "engine/Logger.h"
 #include "engine/Preferences.h"
+#include "platform/files/PosixFiles.h"
 #include "engine/PrefsVersions.h"
 #include "engine/Random.h"
 #include "support/EngineFixture.h"
@@ -53,7 +54,7 @@ bool AwaitByte(const Writer& writer) {
 TEST(PrefsCrashSafety, KillDuringSaveLeavesTheOldOrTheNewStore) {
     Testing::TempDir dir;
     {
-        Preferences prefs(dir.path());
+        Preferences prefs(dir.path(), SystemFiles());
         Testing::FillPrefsVersion(prefs, 0);
         ASSERT_TRUE(prefs.Save());
     }
@@ -79,7 +80,7 @@ TEST(PrefsCrashSafety, KillDuringSaveLeavesTheOldOrTheNewStore) {
         killedMidWrite += std::filesystem::exists(temp);
 
         Logger::ScopedCapture log;
-        Preferences prefs(dir.path());
+        Preferences prefs(dir.path(), SystemFiles());
         ASSERT_EQ(prefs.origin(), Preferences::Origin::File) << "kill " << kill;
         ASSERT_NE(Testing::PrefsVersionOf(prefs), -1) << "torn store after kill " << kill;
         ASSERT_TRUE(log.lines().empty()) << log.lines().front();

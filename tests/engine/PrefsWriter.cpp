@@ -4,13 +4,14 @@
 #include <cstdio>
 
 #include "engine/PrefsVersions.h"
+#include "platform/files/PosixFiles.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DATA_DIR\n", argv[0]);
         return 2;
     }
-    Tolm::Preferences prefs(argv[1]);
+    Tolm::Preferences prefs(argv[1], Tolm::SystemFiles());
     int version = Tolm::Testing::PrefsVersionOf(prefs);
     if (version < 0) {
         std::fprintf(stderr, "%s: the store does not hold a complete version\n", argv[0]);

@@ -4,11 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/files/PosixFiles.h"
+
 namespace Tolm::Testing {
 
 PlatformServices& FakePlatform::services() {
     assert(servicesOverride && "this test gave the fake platform no services");
     return *servicesOverride;
+}
+
+Files& FakePlatform::files() {
+    return filesOverride ? *filesOverride : SystemFiles();
 }
 
 TempDir::TempDir() {

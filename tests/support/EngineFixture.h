@@ -28,11 +28,13 @@ public:
     LocalDateTime LocalNow() const override { return start.AddSeconds(realSeconds); }
     AudioDevice& audio() override { return recordedAudio; }
     PlatformServices& services() override;
+    Files& files() override;
 
     double realSeconds = 0;
     LocalDateTime start{2026, 12, 23, 9, 0, 0};
     RecordingAudio recordedAudio;
     PlatformServices* servicesOverride = nullptr;
+    Files* filesOverride = nullptr;  // null: the real file system
 };
 
 // A unique empty folder, removed with everything in it when the object goes.

@@ -6,6 +6,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Platform.h"
+#include "platform/files/PosixFiles.h"
 
 namespace Tolm {
 
@@ -47,6 +48,7 @@ public:
     LocalDateTime LocalNow() const override { return m_Start.AddSeconds(RealSeconds()); }
     AudioDevice& audio() override { return m_Audio; }
     PlatformServices& services() override { return m_Services; }
+    Files& files() override { return SystemFiles(); }
 
     // One frame: the clocks move 1/60 s, platform callbacks due now run, then the engine's frame.
     // Returns whether the picture may have changed.

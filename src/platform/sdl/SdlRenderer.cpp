@@ -8,6 +8,7 @@
 
 #include "engine/Logger.h"
 #include "engine/TextureStore.h"
+#include "platform/files/PosixFiles.h"
 
 namespace Tolm {
 
@@ -394,12 +395,19 @@ bool OffscreenRenderer::WritePng(const std::string& pngPath, std::string& error)
         error = "no frame was rendered";
         return false;
     }
-    if (!stbi_write_png(pngPath.c_str(), m_Image.width, m_Image.height, 4, m_Image.rgba.data(),
-                        m_Image.width * 4)) {
-        error = "cannot write PNG '" + pngPath + "'";
+    // Encoded in memory and written by the atomic writer, so a full disk is an error rather
+    // than an empty PNG, and a link or device at the path is left alone.
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, m_Image.width, m_Image.height, 4, m_Image.rgba.data(),
+                                m_Image.width * 4) ||
+        png.empty()) {
+        error = "cannot encode PNG '" + pngPath + "'";
         return false;
     }
-    return true;
+    return SystemFiles().WriteAtomically(pngPath, png, error);
 }
 
 bool WriteDrawListPng(const DrawList& list, const TextureStore& textures, const std::string& fontPath,

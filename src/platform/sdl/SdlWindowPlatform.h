@@ -11,6 +11,7 @@
 #include "engine/DrawList.h"
 #include "engine/Platform.h"
 #include "engine/ScreenSize.h"
+#include "platform/files/PosixFiles.h"
 #include "platform/sdl/Font.h"
 #include "platform/sdl/SdlAudio.h"
 
@@ -56,6 +57,7 @@ public:
     LocalDateTime LocalNow() const override;
     AudioDevice& audio() override { return m_Audio; }
     PlatformServices& services() override { return m_Services; }
+    Files& files() override { return SystemFiles(); }
 
     int lastDrawCalls() const;
     bool compositesOnCpu() const { return m_Compositor != nullptr; }

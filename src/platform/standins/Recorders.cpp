@@ -4,7 +4,7 @@
 
 #include "engine/Json.h"
 #include "engine/Logger.h"
-#include "platform/standins/Files.h"
+#include "platform/files/PosixFiles.h"
 
 namespace Tolm {
 
@@ -26,7 +26,7 @@ std::string DateTimeText(const LocalDateTime& t) {
 void WriteDocument(const std::string& path, const nlohmann::ordered_json& document) {
     if (path.empty()) return;
     std::string error;
-    if (!WriteFileAtomically(path, DumpJson(document) + "\n", error)) Logger::LogError(error);
+    if (!SystemFiles().WriteAtomically(path, DumpJson(document) + "\n", error)) Logger::LogError(error);
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ void RecordingAnalytics::Write(const nlohmann::ordered_json& record) {
     std::string line = DumpJson(record);
     if (!m_Path.empty()) {
         std::string error;
-        if (!AppendLine(m_Path, line, error)) {
+        if (!SystemFiles().AppendLine(m_Path, line, error)) {
             // One line per failure would flood the log while the disk stays full.
             if (!m_WriteFailed) Logger::LogError("Analytics: " + error);
             m_WriteFailed = true;

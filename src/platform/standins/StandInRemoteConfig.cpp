@@ -9,8 +9,8 @@
 #include "engine/Json.h"
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
+#include "platform/files/PosixFiles.h"
 #include "platform/net/CurlHttpClient.h"
-#include "platform/standins/Files.h"
 
 namespace Tolm {
 
@@ -67,7 +67,9 @@ bool StandInRemoteConfig::Load(Values& out, std::string& error) const {
     std::string_view path = m_Url;
     if (path.starts_with("file://")) path.remove_prefix(7);
     std::string text;
-    if (!ReadWholeFile(std::string(path), MAX_DOCUMENT_BYTES, text, error)) return false;
+    const Files::ReadStatus status = SystemFiles().Read(std::string(path), MAX_DOCUMENT_BYTES, text, error);
+    if (status == Files::ReadStatus::Missing) error = "no file at " + std::string(path);
+    if (status != Files::ReadStatus::Ok) return false;
     return ReadDocument(text, out, error);
 }
 
