@@ -1,8 +1,10 @@
 #include "app/App.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <random>
 
 #include <CLI/CLI.hpp>
@@ -13,6 +15,7 @@
 #include "engine/Engine.h"
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
+#include "engine/Preferences.h"
 #include "engine/ScreenSize.h"
 #include "platform/files/PosixFiles.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -32,6 +35,18 @@ namespace fs = std::filesystem;
 constexpr float MAX_TOP_INSET = 160;
 constexpr float MAX_BOTTOM_INSET = 120;
 constexpr float MAX_SIDE_INSET = 60;
+constexpr float MIN_WINDOW_SCALE = 0.25f;
+constexpr float MAX_WINDOW_SCALE = 4.0f;
+
+// A run that could not store its progress must not look like one that did.
+int SavesChecked(int code, Engine& engine) {
+    if (code == EXIT_OK && engine.prefs().lastSaveFailed()) {
+        std::cerr << "tolm: the preferences could not be saved in " << engine.settings().dataDir
+                  << " (the log says why); this run's progress is not stored\n";
+        return EXIT_FAILURE_RUNTIME;
+    }
+    return code;
+}
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -128,7 +143,7 @@ int RunHeadless(const AppOptions& options, GameSetup setup) {
         std::cerr << "tolm: " << error << "\n";
         return EXIT_FAILURE_RUNTIME;
     }
-    return EXIT_OK;
+    return SavesChecked(EXIT_OK, game.engine());
 }
 
 int RunWindow(const AppOptions& options, const GameSetup& setup) {
@@ -152,7 +167,7 @@ int RunWindow(const AppOptions& options, const GameSetup& setup) {
     RegisterScenes(engine);
     StartGame(engine);
     const int code = platform.Run(engine);
-    return engine.failure().empty() ? code : ReportFailure(engine);
+    return engine.failure().empty() ? SavesChecked(code, engine) : ReportFailure(engine);
 }
 
 }  // namespace
@@ -176,19 +191,19 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOpt
     std::string aspect = "9:16";
     std::string now;
     std::string safeArea;
-    uint64_t seed = 0;
+    std::string seed;
+    std::string windowScale;
     app.add_option("--data-dir", out.dataDir,
                    "Folder for preferences, logs and records (default: the per-user folder)")
         ->type_name("DIR");
     app.add_option("--assets", out.assetsDir, "The game's assets folder")->type_name("DIR");
-    auto* seedOption = app.add_option("--seed", seed, "Seed of the random source")->type_name("N");
+    app.add_option("--seed", seed, "Seed of the random source")->type_name("N");
     app.add_option("--now", now, "Local date and time at start, \"dd/MM/yyyy HH:mm:ss\"")
         ->type_name("DATETIME");
     app.add_option("--aspect", aspect, "Screen aspect ratio, width:height (default 9:16)")->type_name("W:H");
-    app.add_option("--window-scale", out.windowScale,
-                   "Window pixels per logical pixel (default: fit the display)")
-        ->type_name("F")
-        ->check(CLI::Range(0.0f, 8.0f));
+    app.add_option("--window-scale", windowScale,
+                   "Window pixels per logical pixel, 0.25 to 4 (default: fit the display)")
+        ->type_name("F");
     app.add_option("--safe-area", safeArea,
                    "Safe area in logical pixels of the 720-wide screen, origin bottom left")
         ->type_name("X,Y,W,H");
@@ -224,14 +239,35 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOpt
         return code == 0 ? EXIT_OK : EXIT_USAGE;
     }
 
-    if (*seedOption) out.seed = seed;
+    // Every option that takes a value needs one: an empty text is a mistake, never "the default".
+    for (const CLI::Option* option : app.get_options())
+        if (option->get_expected_min() > 0 && option->count() > 0)
+            for (const std::string& value : option->results())
+                if (value.empty())
+                    return UsageError(option->get_name() + ": expected a value, got an empty text");
+
+    if (!seed.empty()) {
+        out.seed = ParseInteger<uint64_t>(seed);
+        if (!out.seed)
+            return UsageError("--seed: expected a whole decimal number from 0 to " +
+                              std::to_string(std::numeric_limits<uint64_t>::max()) + ", got '" + seed + "'");
+    }
+    if (!windowScale.empty()) {
+        const std::optional<float> scale = ParseReal<float>(windowScale);
+        if (!scale || !(*scale == 0 || (*scale >= MIN_WINDOW_SCALE && *scale <= MAX_WINDOW_SCALE)))
+            return UsageError("--window-scale: expected 0 (fit the display) or 0.25 to 4, got '" +
+                              windowScale + "'");
+        out.windowScale = *scale;
+    }
     auto height = ScreenHeightForAspect(aspect);
     if (!height)
         return UsageError("--aspect: expected W:H with a height of 1 to 3 widths, got '" + aspect + "'");
     out.screenHeight = *height;
     if (!now.empty()) {
         LocalDateTime parsed;
-        if (!LocalDateTime::Parse(now, parsed))
+        const bool printable =
+            std::all_of(now.begin(), now.end(), [](char c) { return c >= ' ' && c != '\x7f'; });
+        if (!printable || !LocalDateTime::Parse(now, parsed))
             return UsageError("--now: expected \"dd/MM/yyyy HH:mm:ss\", got '" + now + "'");
         out.now = parsed;
     }

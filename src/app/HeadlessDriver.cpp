@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,7 +33,25 @@ namespace Tolm {
 namespace {
 
 constexpr long MAX_FRAMES_PER_COMMAND = 100L * 60 * 60 * 60;  // 100 hours of play
+// A whole script may run as long as one command may.
+constexpr long MAX_FRAMES_PER_SCRIPT = MAX_FRAMES_PER_COMMAND;
 constexpr size_t MAX_SCRIPT_BYTES = 16 * 1024 * 1024;
+
+// Script text echoed in a message, with control bytes (and any byte outside ASCII) written as
+// \xNN, so a bad line cannot drive the terminal or the log it is shown in.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
 
 std::optional<long> ParseCount(const std::string& text) {
     return ParseInteger<long>(text, 0, MAX_FRAMES_PER_COMMAND);
@@ -257,6 +276,7 @@ void HeadlessDriver::AddBuiltInCommands() {
     AddCommand("frames", [this](const Args& args) -> std::variant<Action, std::string> {
         auto count = args.size() == 1 ? ParseCount(args[0]) : std::nullopt;
         if (!count) return WrongArgs("frames N") + " with N a whole number of frames";
+        Plan(*count);
         return [this, n = *count] {
             Step(n);
             return Outcome::Continue();
@@ -268,6 +288,7 @@ void HeadlessDriver::AddBuiltInCommands() {
             *seconds * HeadlessPlatform::FRAMES_PER_SECOND > MAX_FRAMES_PER_COMMAND)
             return WrongArgs("wait S") + " with S seconds, 0 or more";
         const long frames = FramesFor(*seconds);
+        Plan(frames);
         return [this, frames] {
             Step(frames);
             return Outcome::Continue();
@@ -277,18 +298,18 @@ void HeadlessDriver::AddBuiltInCommands() {
     const std::pair<const char*, Push> touches[] = {
         {"down", &Input::PushDown}, {"move", &Input::PushMove}, {"up", &Input::PushUp}};
     for (const auto& [name, push] : touches) {
-        AddCommand(
-            name,
-            [this, name = std::string(name), push](const Args& args) -> std::variant<Action, std::string> {
-                auto x = args.size() == 2 ? ParseReal<double>(args[0]) : std::nullopt;
-                auto y = args.size() == 2 ? ParseReal<double>(args[1]) : std::nullopt;
-                if (!x || !y) return WrongArgs(name + " X Y") + " with X and Y in screen pixels";
-                return [this, push, at = Vector2{float(*x), float(*y)}] {
-                    (m_Engine.input().*push)(0, ToEngine(at.x, at.y));
-                    Step(1);
-                    return Outcome::Continue();
-                };
-            });
+        AddCommand(name,
+                   [this, name = std::string(name),
+                    push = push](const Args& args) -> std::variant<Action, std::string> {
+                       auto x = args.size() == 2 ? ParseReal<double>(args[0]) : std::nullopt;
+                       auto y = args.size() == 2 ? ParseReal<double>(args[1]) : std::nullopt;
+                       if (!x || !y) return WrongArgs(name + " X Y") + " with X and Y in screen pixels";
+                       return [this, push, at = Vector2{float(*x), float(*y)}] {
+                           (m_Engine.input().*push)(0, ToEngine(at.x, at.y));
+                           Step(1);
+                           return Outcome::Continue();
+                       };
+                   });
     }
     AddCommand("focus", [this](const Args& args) -> std::variant<Action, std::string> {
         if (args.size() != 1 || (args[0] != "0" && args[0] != "1"))
@@ -350,6 +371,7 @@ void HeadlessDriver::AddGameCommands() {
         if (!state || !seconds || *seconds <= 0 ||
             *seconds * HeadlessPlatform::FRAMES_PER_SECOND > MAX_FRAMES_PER_COMMAND)
             return usage;
+        Plan(FramesFor(*seconds));
         return [this, state = *state, seconds = *seconds, name = args[0]] {
             if (RunUntil(state, seconds)) return Outcome::Continue();
             if (m_Engine.quitRequested()) return Outcome::Continue();
@@ -374,39 +396,66 @@ void HeadlessDriver::AddGameCommands() {
     });
 }
 
-int HeadlessDriver::RunScript(std::istream& in) {
-    struct Line {
-        int number;
-        Action action;
+bool HeadlessDriver::Plan(long frames) {
+    m_PlannedFrames += frames;
+    return m_PlannedFrames <= MAX_FRAMES_PER_SCRIPT;
+}
+
+bool HeadlessDriver::ParseScript(std::string_view text, std::vector<Line>& lines, std::string& error) {
+    lines.clear();
+    m_PlannedFrames = 0;
+    auto fail = [&](int number, const std::string& message) {
+        error = "script line " + std::to_string(number) + ": " + Printable(message);
+        return false;
     };
-    std::vector<Line> lines;
-    std::string text;
-    size_t bytes = 0;
-    for (int number = 1; std::getline(in, text); ++number) {
-        bytes += text.size() + 1;
-        if (bytes > MAX_SCRIPT_BYTES) {
-            std::cerr << "tolm: script line " << number << ": the script is larger than 16 MiB\n";
-            return EXIT_USAGE;
-        }
-        auto tokens = Tokens(text);
+    if (text.size() > MAX_SCRIPT_BYTES) return fail(1, "the script is larger than 16 MiB");
+    int number = 0;
+    while (!text.empty()) {
+        ++number;
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        auto tokens = Tokens(line);
         if (tokens.empty()) continue;
         auto command = m_Commands.find(tokens[0]);
-        if (command == m_Commands.end()) {
-            std::cerr << "tolm: script line " << number << ": unknown command '" << tokens[0] << "'\n";
-            return EXIT_USAGE;
-        }
+        if (command == m_Commands.end()) return fail(number, "unknown command '" + tokens[0] + "'");
         auto parsed = command->second(Args(tokens.begin() + 1, tokens.end()));
-        if (auto* error = std::get_if<std::string>(&parsed)) {
-            std::cerr << "tolm: script line " << number << ": " << *error << "\n";
+        if (auto* message = std::get_if<std::string>(&parsed)) return fail(number, *message);
+        if (m_PlannedFrames > MAX_FRAMES_PER_SCRIPT)
+            return fail(number, "the script would run past 100 hours of game time in all");
+        lines.push_back({number, std::move(std::get<Action>(parsed))});
+    }
+    return true;
+}
+
+int HeadlessDriver::RunScript(std::istream& in) {
+    // Read in blocks against the cap, so an endless stream without a newline cannot grow a line
+    // without bound.
+    std::string text;
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, size_t(in.gcount()));
+        if (text.size() > MAX_SCRIPT_BYTES) {
+            std::cerr << "tolm: the script is larger than 16 MiB\n";
             return EXIT_USAGE;
         }
-        lines.push_back({number, std::move(std::get<Action>(parsed))});
+    }
+    return RunScriptText(text);
+}
+
+int HeadlessDriver::RunScriptText(std::string_view text) {
+    std::vector<Line> lines;
+    std::string error;
+    if (!ParseScript(text, lines, error)) {
+        std::cerr << "tolm: " << error << "\n";
+        return EXIT_USAGE;
     }
     for (auto& line : lines) {
         Outcome outcome = line.action();
         if (outcome.stop) {
             if (outcome.exitCode != EXIT_OK && !outcome.message.empty())
-                std::cerr << "tolm: script line " << line.number << ": " << outcome.message << "\n";
+                std::cerr << "tolm: script line " << line.number << ": " << Printable(outcome.message)
+                          << "\n";
             return outcome.exitCode;
         }
         // The game itself asked to quit: leave as the window would.
@@ -420,12 +469,15 @@ int HeadlessDriver::RunScript(std::istream& in) {
 
 int HeadlessDriver::RunScriptFile(const std::string& path) {
     if (path == "-") return RunScript(std::cin);
-    std::ifstream file(path);
-    if (!file) {
-        std::cerr << "tolm: cannot read the script " << path << "\n";
+    // Only a regular file: a folder would read as an empty script, a device or FIFO without end.
+    std::string text, error;
+    const Files::ReadStatus status = SystemFiles().Read(path, MAX_SCRIPT_BYTES, text, error);
+    if (status != Files::ReadStatus::Ok) {
+        std::cerr << "tolm: cannot read the script " << Printable(path) << ": "
+                  << Printable(status == Files::ReadStatus::Missing ? "no such file" : error) << "\n";
         return EXIT_USAGE;
     }
-    return RunScript(file);
+    return RunScriptText(text);
 }
 
 int HeadlessDriver::RunUntilBooted() {

@@ -47,6 +47,14 @@ public:
     // The whole script is checked first, so a bad line stops the run before any frame.
     int RunScript(std::istream& in);
     int RunScriptFile(const std::string& path);  // "-": standard input
+    // The checking half of RunScript: the actions of every command line, or false with the
+    // message ("script line N: ...") of the first bad one.
+    struct Line {
+        int number;
+        Action action;
+    };
+    bool ParseScript(std::string_view text, std::vector<Line>& lines, std::string& error);
+    int RunScriptText(std::string_view text);
     // Without a script: until the boot has finished, and a few frames more.
     int RunUntilBooted();
 
@@ -85,7 +93,11 @@ private:
     Engine& m_Engine;
     HeadlessPlatform& m_Platform;
     DriverOptions m_Options;
+    // Counts the frames the lines checked so far may run; false once past the script's cap.
+    bool Plan(long frames);
+
     std::map<std::string, Parser, std::less<>> m_Commands;
+    long m_PlannedFrames = 0;
 };
 
 }  // namespace Tolm

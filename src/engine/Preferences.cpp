@@ -164,6 +164,11 @@ std::string Preferences::ToJsonText() const {
 }
 
 bool Preferences::Save() {
+    m_LastSaveFailed = !SaveFile();
+    return !m_LastSaveFailed;
+}
+
+bool Preferences::SaveFile() {
     const std::string main = filePath();
     const std::string backup = Join(m_DataDir, BACKUP_NAME);
     std::string failure;

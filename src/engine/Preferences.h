@@ -48,6 +48,10 @@ public:
     // is over a cap; the previous file is then still in place.
     bool Save();
 
+    // Whether the last Save of this run failed (false before any), so a run can say its
+    // progress was not stored.
+    bool lastSaveFailed() const { return m_LastSaveFailed; }
+
     // The document Save writes: {"version":1,"int":{...},"float":{...},"string":{...}}.
     std::string ToJsonText() const;
 
@@ -62,6 +66,7 @@ private:
     enum class ReadResult { Missing, Loaded, Corrupt };
     ReadResult ReadFile(const std::string& path, Values& out) const;
     bool KeepAside(const std::string& path) const;
+    bool SaveFile();
     void Load();
 
     std::string m_DataDir;
@@ -73,6 +78,7 @@ private:
     bool m_MainFileGood = false;
     // An unusable prefs.json that could not be moved aside is never saved over.
     bool m_MainFileStuck = false;
+    bool m_LastSaveFailed = false;
 };
 
 }  // namespace Tolm

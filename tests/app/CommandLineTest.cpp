@@ -148,6 +148,19 @@ TEST_F(TolmBinary, UnusableOptionsExitTwoWithAMessage) {
         {"--remote-config", "ftp://example.org/config.json"},
         {"--script", "x.txt"},  // needs --headless
         {"stray"},
+        {"--seed", "-1"},
+        {"--seed", "12345678901234567890123"},
+        {"--seed", "0x10"},
+        {"--window-scale", "nan"},
+        {"--window-scale", "1e-40"},
+        {"--window-scale", "8"},
+        {"--now", "15/01/2026 10:00:00\n"},
+        {"--now", ""},
+        {"--safe-area", ""},
+        {"--headless", "--dump", ""},
+        {"--headless", "--screenshot", ""},
+        {"--headless", "--script", ""},
+        {"--headless", "--font", ""},
     };
     for (const auto& args : cases) {
         auto withData = args;
@@ -155,7 +168,53 @@ TEST_F(TolmBinary, UnusableOptionsExitTwoWithAMessage) {
         auto run = RunTolm(withData);
         EXPECT_EQ(run.exitCode, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
         EXPECT_FALSE(run.err.empty()) << args[0];
+        // The message names the option that is wrong.
+        const std::string& option = args[0] == "--headless" ? args[1] : args[0];
+        if (option.starts_with("--")) {
+            EXPECT_NE(run.err.find(option), std::string::npos) << run.err;
+        }
     }
+    // An empty data folder would silently mean the real per-user one.
+    auto run = RunTolm({"--headless", "--data-dir", "", "--assets", SourcePath("assets")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("--data-dir: expected a value"), std::string::npos) << run.err;
+}
+
+// Scripts that are not one: a folder (read as empty), an endless device, an endless standard
+// input, a line that would drive the terminal, and waits that add up past the cap.
+TEST_F(TolmBinary, ScriptsThatCannotBeReadOrRunAreRefusedWithExitTwo) {
+    fs::create_directory(Path("folder"));
+    struct Case {
+        std::string commandLine;
+        const char* message;
+    };
+    const std::string tolm = ShellQuote(TOLM_BINARY) + " --headless --data-dir " + ShellQuote(Path("data")) +
+                             " --assets " + ShellQuote(SourcePath("assets"));
+    const Case cases[] = {
+        {tolm + " --script " + ShellQuote(Path("folder")), "is not a regular file"},
+        {tolm + " --script /dev/zero", "is not a regular file"},
+        {"(cat /dev/zero | " + tolm + " --script -)", "the script is larger than 16 MiB"},
+        {tolm + " --script " + ShellQuote(Script("frames 1\n\x1b]0;owned\x07\x1b[31mjump\n")),
+         "script line 2: unknown command '\\x1b]0;owned\\x07\\x1b[31mjump'"},
+        {tolm + " --script " + ShellQuote(Script("wait 200000\nwait 200000\n", "long.txt")),
+         "script line 2: the script would run past 100 hours"},
+    };
+    for (const Case& c : cases) {
+        auto run = RunShell(c.commandLine);
+        EXPECT_EQ(run.exitCode, 2) << c.commandLine;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "raw escape echoed: " << c.commandLine;
+    }
+}
+
+// A run that stored nothing (a full or read-only disk) must not end as if it had.
+TEST_F(TolmBinary, ARunWhoseSavesFailedExitsOne) {
+    fs::create_directories(Path("data/prefs.json.tmp"));  // no save can create its temporary file
+    auto run = RunTolm(Headless({"--script", Script("frames 30\nquit\n")}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("the preferences could not be saved"), std::string::npos) << run.err;
+    fs::remove(Path("data/prefs.json.tmp"));
+    EXPECT_EQ(RunTolm(Headless({"--script", Script("frames 30\nquit\n")})).exitCode, 0);
 }
 
 TEST_F(TolmBinary, MissingAssetsFolderIsNamedWithTheOptionToFixIt) {
