@@ -18,8 +18,9 @@ void ScoreController::Configure(Text* currentScoreText, Text* highScoreText) {
 }
 
 void ScoreController::LoadSavedData() {
-    m_CurrentScore = PrefsUtils::GetInt(Consts::PREFS_LAST_SCORE);
-    m_HighScore = PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE);
+    // A score is never negative; a stored one that is reads as 0.
+    m_CurrentScore = std::max(0, PrefsUtils::GetInt(Consts::PREFS_LAST_SCORE));
+    m_HighScore = std::max(0, PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE));
     m_GotHighScore = false;
     m_Loaded = true;
     UpdateGUI();
@@ -57,7 +58,7 @@ int ScoreController::GetScoreByBrokenRowColCount(int brokenRowColCount) {
 void ScoreController::Reset() {
     m_CurrentScore = 0;
     m_GotHighScore = false;
-    m_HighScore = PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE);
+    m_HighScore = std::max(0, PrefsUtils::GetInt(Consts::PREFS_HIGH_SCORE));
     UpdateGUI();
     PrefsUtils::SetInt(Consts::PREFS_LAST_SCORE, 0);
     PrefsUtils::Save();

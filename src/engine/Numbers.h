@@ -34,4 +34,13 @@ std::optional<Real> ParseReal(std::string_view text) {
     return value;
 }
 
+// a + b, held at the int limits: stored counters stop there instead of wrapping, which for a
+// signed int is undefined.
+constexpr int SaturatingAdd(int a, double b) {
+    const double sum = double(a) + b;
+    if (!(sum < double(std::numeric_limits<int>::max()))) return std::numeric_limits<int>::max();
+    if (!(sum > double(std::numeric_limits<int>::min()))) return std::numeric_limits<int>::min();
+    return int(sum);
+}
+
 }  // namespace Tolm

@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/Json.h"
 #include "engine/Logger.h"
+#include "engine/Numbers.h"
 #include "engine/Pool.h"
 #include "engine/Render.h"
 #include "engine/Resources.h"
@@ -284,10 +285,10 @@ Task GameManager::DoLosing() {
     if (!ads->IsInterstitialLoaded()) ads->RequestInterstitial(INTERSTITIAL_REQUEST_LIMIT);
     SoundManager::Instance()->PlayLose();
 
-    const int losed = PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME) + 1;
+    const int losed = SaturatingAdd(PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME), 1);
     PrefsUtils::SetInt(Consts::PREFS_LOSED_GAME_TIME, losed);
     PrefsUtils::SetInt(Consts::PREFS_RATING_LOSED_GAME_TIME,
-                       PrefsUtils::GetInt(Consts::PREFS_RATING_LOSED_GAME_TIME) + 1);
+                       SaturatingAdd(PrefsUtils::GetInt(Consts::PREFS_RATING_LOSED_GAME_TIME), 1));
     PrefsUtils::Save();
     Logger::SetCustomKey("losed_time", std::to_string(losed));
     if (losed <= 1)
@@ -393,7 +394,7 @@ Task GameManager::DoReplayAfterGameOver() {
     StopGameRoutines();
     PrefsUtils::SetInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION, 0);
     const int replays = PrefsUtils::GetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT);
-    PrefsUtils::SetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT, replays + 1);
+    PrefsUtils::SetInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT, SaturatingAdd(replays, 1));
     if (replays == 0)
         LogAnalyticsEvent("first_replay_game");
     else

@@ -7,6 +7,7 @@
 
 #include "core/Board.h"
 #include "engine/Logger.h"
+#include "engine/Numbers.h"
 #include "engine/Time.h"
 #include "services/AdmobManager.h"
 #include "services/AnalyticsHelper.h"
@@ -53,8 +54,8 @@ void LogMaxClick(const char* eventName, int count) {
 }  // namespace
 
 void GameManager::CountStart() {
-    const int opened = PrefsUtils::GetInt(Consts::PREFS_OPENED_GAME_TIME) + 1;
-    const int ratingOpened = PrefsUtils::GetInt(Consts::PREFS_RATING_OPENED_GAME_TIME) + 1;
+    const int opened = SaturatingAdd(PrefsUtils::GetInt(Consts::PREFS_OPENED_GAME_TIME), 1);
+    const int ratingOpened = SaturatingAdd(PrefsUtils::GetInt(Consts::PREFS_RATING_OPENED_GAME_TIME), 1);
     PrefsUtils::SetInt(Consts::PREFS_OPENED_GAME_TIME, opened);
     PrefsUtils::SetInt(Consts::PREFS_RATING_OPENED_GAME_TIME, ratingOpened);
     Logger::SetCustomKey("opened_time", std::to_string(opened));

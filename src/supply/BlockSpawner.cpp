@@ -9,6 +9,7 @@
 #include "core/SavedGame.h"
 #include "engine/Engine.h"
 #include "engine/Logger.h"
+#include "engine/Numbers.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
 #include "pieces/Block.h"
@@ -198,7 +199,7 @@ Block* BlockSpawner::SpawnRandomBlock(int blockIndex, bool shouldSpawnFit) {
 Block* BlockSpawner::Deal(BlockSpawnData& record, GridElementType type, BlockAngle angle) {
     Block* block = SpawnBlockNew(record.pieceTemplate, record.id, type, angle);
     record.lastSpawnAngle = angle;
-    ++record.spawnedCountOnARow;
+    record.spawnedCountOnARow = SaturatingAdd(record.spawnedCountOnARow, 1);
     UpdateCurrentSpawnRule();
     return block;
 }

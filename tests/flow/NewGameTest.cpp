@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -116,6 +117,37 @@ protected:
         ADD_FAILURE() << "the board never went gray";
     }
 };
+
+// Counters kept across starts stop at the int limit; the next +1 must not wrap them negative.
+TEST_F(NewGameTest, StoredCountersAtTheIntLimitStayThereAndANegativeScoreReadsAsZero) {
+    constexpr int MAX = std::numeric_limits<int>::max();
+    const std::string_view counters[] = {
+        Consts::PREFS_OPENED_GAME_TIME.key,
+        Consts::PREFS_RATING_OPENED_GAME_TIME.key,
+        Consts::PREFS_LOSED_GAME_TIME.key,
+        Consts::PREFS_RATING_LOSED_GAME_TIME.key,
+        Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT.key,
+        Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION.key,
+    };
+    for (std::string_view key : counters) Store(key, MAX);
+    Store(Consts::PREFS_LAST_SCORE, -5);
+    Store(Consts::PREFS_HIGH_SCORE, -7);
+    Restart();
+    EXPECT_EQ(Dump()["score"], 0);
+    EXPECT_EQ(Dump()["highScore"], 0);
+    Seconds(2);
+    Focus(false);  // the played time grows by the seconds since start-up
+    EXPECT_EQ(StoredInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION), MAX);
+    Focus(true);
+    LoseAGame();
+    for (int i = 0; i < 10 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
+    ASSERT_TRUE(Tap("GameOverReplayButton"));
+    ASSERT_TRUE(Until(GameState::Playing, 5));
+    for (std::string_view key : counters) {
+        if (key == Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION.key) continue;  // a replay restarts it
+        EXPECT_EQ(StoredInt(key), MAX) << key;
+    }
+}
 
 TEST_F(NewGameTest, ReplayOnTheGameOverScreenStartsAFreshGame) {
     LoseAGame();
