@@ -1,12 +1,17 @@
 #include "platform/sdl/Font.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "engine/Logger.h"
 
 namespace Tolm {
 namespace {
@@ -105,6 +110,114 @@ TEST_F(LoadedFont, NothingToDrawGivesNoAtlas) {
         EXPECT_EQ(m_Font.Layout("Tolm", size, 100, 100, TextAlign::MiddleCenter, quads), nullptr) << size;
     EXPECT_EQ(m_Font.Layout("   \n ", 20, 100, 100, TextAlign::MiddleCenter, quads), nullptr);
     EXPECT_TRUE(quads.empty());
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Get(const std::string& font, size_t at, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | uint8_t(font[at + size_t(i)]);
+    return value;
+}
+
+void Put(std::string& font, size_t at, int bytes, uint32_t value) {
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8) font[at + size_t(i)] = char(value & 0xff);
+}
+
+// Where a table starts, from the font's table directory.
+size_t TableAt(const std::string& font, const char* tag) {
+    for (size_t i = 0, tables = Get(font, 4, 2); i < tables; ++i)
+        if (font.compare(12 + i * 16, 4, tag) == 0) return Get(font, 12 + i * 16 + 8, 4);
+    ADD_FAILURE() << "no " << tag << " table";
+    return 0;
+}
+
+// Damage that passes the table directory but makes the packer read far outside the file.
+TEST(Font, DamagedTablesAreRefusedBeforeAnyGlyphIsPacked) {
+    const std::string font = ReadAll(REGULAR);
+    const size_t head = TableAt(font, "head"), maxp = TableAt(font, "maxp"), hhea = TableAt(font, "hhea");
+    const size_t loca = TableAt(font, "loca"), cmap = TableAt(font, "cmap");
+    const bool longLoca = Get(font, head + 50, 2) != 0;
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"an outline offset far past the glyphs",
+         [&](std::string& f) {
+             for (size_t g = 30; g < 40; ++g)
+                 longLoca ? Put(f, loca + g * 4, 4, 0x7ffffff0) : Put(f, loca + g * 2, 2, 0xfff0);
+         }},
+        {"more glyphs than the index holds", [&](std::string& f) { Put(f, maxp + 4, 2, 0xffff); }},
+        {"no horizontal metrics", [&](std::string& f) { Put(f, hhea + 34, 2, 0); }},
+        {"a character map subtable past the table",
+         [&](std::string& f) {
+             for (size_t i = 0, n = Get(f, cmap + 2, 2); i < n; ++i)
+                 Put(f, cmap + 4 + i * 8 + 4, 4, 0x7fff0000);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = font;
+        c.damage(damaged);
+        const std::string path = WriteTemp("tolm_font_damaged.ttf", damaged);
+        Font f;
+        std::string error;
+        EXPECT_FALSE(f.Load(path, error)) << c.name;
+        EXPECT_NE(error.find(path), std::string::npos) << c.name << ": " << error;
+        std::filesystem::remove(path);
+    }
+}
+
+// Random damage anywhere: a font is refused, or loads and lays out text without reading outside
+// the file (the sanitizer run checks every read).
+TEST(Font, RandomlyDamagedFontsAreRefusedOrDrawn) {
+    const std::string font = ReadAll(REGULAR);
+    std::mt19937 random(16);
+    int refused = 0;
+    for (int trial = 0; trial < 150; ++trial) {
+        std::string damaged = font;
+        const int hits = 1 + int(random() % 8);
+        for (int h = 0; h < hits; ++h) damaged[random() % damaged.size()] = char(random());
+        // Half the trials aim at the first tables, where the counts and offsets live.
+        if (trial % 2) damaged[random() % 4096] = char(random());
+        const std::string path = WriteTemp("tolm_font_random.ttf", damaged);
+        Font f;
+        std::string error;
+        if (f.Load(path, error)) {
+            std::vector<GlyphQuad> quads;
+            for (float size : {12.0f, 40.0f})
+                f.Layout("Tolm AVAT 0123 \xc3\xa9\xc3\xbc", size, 400, 100, TextAlign::MiddleCenter, quads);
+        } else {
+            ++refused;
+        }
+        std::filesystem::remove(path);
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST(Font, ADamagedFontFallsBackToTheSystemFontAndAMissingOneDoesNot) {
+    std::string damaged = ReadAll(REGULAR);
+    Put(damaged, TableAt(damaged, "maxp") + 4, 2, 0xffff);
+    const std::string path = WriteTemp("tolm_font_fallback.ttf", damaged);
+    {
+        Font f;
+        std::string error;
+        Logger::ScopedCapture log;
+        EXPECT_TRUE(f.LoadOrFallBack(path, REGULAR, error)) << error;
+        EXPECT_EQ(f.path(), REGULAR);
+        EXPECT_TRUE(log.Contains("using the system font"));
+    }
+    {
+        Font f;
+        std::string error;
+        EXPECT_FALSE(f.LoadOrFallBack(path, path, error));
+        EXPECT_FALSE(f.LoadOrFallBack("/nonexistent/font.ttf", REGULAR, error));
+        EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos) << error;
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

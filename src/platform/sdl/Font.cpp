@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include <stb/stb_truetype.h>
+
+#include "engine/Logger.h"
 
 namespace Tolm {
 
@@ -38,6 +42,210 @@ bool TableDirectoryFits(const std::vector<unsigned char>& data, size_t start) {
     }
     return true;
 }
+
+// The tables stb_truetype reads while it measures, packs and kerns the glyphs we bake. It
+// trusts every count and offset in them, so each read it will make is checked against the
+// table's length here first; empty when the font is safe to hand over.
+class FontCheck {
+public:
+    FontCheck(const std::vector<unsigned char>& data, size_t start) : m_Data(data), m_Start(start) {}
+
+    std::string Problem(const stbtt_fontinfo& face) {
+        const Table head = Find("head"), hhea = Find("hhea"), maxp = Find("maxp"), hmtx = Find("hmtx");
+        const Table loca = Find("loca"), glyf = Find("glyf"), cmap = Find("cmap");
+        if (head.length < 54 || hhea.length < 36 || maxp.length < 6 || !hmtx.length || !cmap.length)
+            return "a required table is missing or short";
+        m_Glyphs = U16(maxp.offset + 4);
+        const size_t metrics = U16(hhea.offset + 34);
+        if (metrics == 0 || metrics > m_Glyphs) return "bad horizontal metrics count";
+        if (hmtx.length < metrics * 4 + (m_Glyphs - metrics) * 2) return "the hmtx table is short";
+        m_LongLoca = U16(head.offset + 50) != 0;
+        if (glyf.length) {
+            if (loca.length < (m_Glyphs + 1) * (m_LongLoca ? 4 : 2)) return "the loca table is short";
+            m_Loca = loca;
+            m_Glyf = glyf;
+            for (size_t g = 0; g < m_Glyphs; ++g)
+                if (GlyphStart(g) > GlyphStart(g + 1) || GlyphStart(g + 1) > glyf.length)
+                    return "glyph " + std::to_string(g) + " lies outside the glyf table";
+        }
+        if (!CmapFits(face, cmap)) return "the character map runs past its table";
+        const Table kern = Find("kern");
+        if (kern.length && (kern.length < 18 || kern.length < 18 + size_t(U16(kern.offset + 10)) * 6))
+            return "the kern table is short";
+        if (const Table gpos = Find("GPOS"); gpos.length && !PairKerningFits(gpos))
+            return "the GPOS pair kerning runs past its table";
+        // Every glyph baked or measured: printable ASCII, Latin-1 and the fallback.
+        for (int range : {0, 1})
+            for (int cp = range ? 160 : 32; cp < (range ? 256 : 127); ++cp) {
+                const int glyph = stbtt_FindGlyphIndex(&face, cp);
+                if (glyph < 0 || size_t(glyph) >= m_Glyphs)
+                    return "character " + std::to_string(cp) + " maps past the glyphs";
+                if (glyf.length && !GlyphFits(size_t(glyph), 0))
+                    return "the outline of glyph " + std::to_string(glyph) + " runs past it";
+            }
+        return {};
+    }
+
+private:
+    struct Table {
+        size_t offset = 0, length = 0;
+    };
+
+    uint32_t U16(size_t at) const {
+        return at + 2 <= m_Data.size() ? uint32_t(m_Data[at]) << 8 | m_Data[at + 1] : 0;
+    }
+    uint32_t U32(size_t at) const { return at + 4 <= m_Data.size() ? U16(at) << 16 | U16(at + 2) : 0; }
+
+    Table Find(const char* tag) const {
+        const size_t tables = U16(m_Start + 4);
+        for (size_t i = 0; i < tables; ++i) {
+            const size_t entry = m_Start + 12 + i * 16;
+            if (std::memcmp(&m_Data[entry], tag, 4) == 0) return {U32(entry + 8), U32(entry + 12)};
+        }
+        return {};
+    }
+
+    size_t GlyphStart(size_t glyph) const {
+        return m_LongLoca ? U32(m_Loca.offset + glyph * 4) : size_t(U16(m_Loca.offset + glyph * 2)) * 2;
+    }
+
+    // The subtable stb chose, by the lengths its format reads.
+    bool CmapFits(const stbtt_fontinfo& face, const Table& cmap) const {
+        const size_t at = size_t(face.index_map);
+        const size_t end = cmap.offset + cmap.length;
+        if (at < cmap.offset || at + 4 > end) return false;
+        const size_t left = end - at;
+        switch (U16(at)) {
+            case 0:
+                return left >= 262;
+            case 4: {
+                if (left < 14) return false;
+                const size_t segments2 = U16(at + 6);
+                if (left < 16 + segments2 * 4) return false;
+                // Segments that index the glyph array must stay inside the subtable.
+                for (size_t s = 0; s < segments2; s += 2) {
+                    const size_t rangeAt = at + 16 + segments2 * 3 + s;
+                    const uint32_t rangeOffset = U16(rangeAt);
+                    if (!rangeOffset) continue;
+                    const uint32_t first = U16(at + 16 + segments2 + s), last = U16(at + 14 + s);
+                    if (last < first) return false;
+                    if (rangeAt + rangeOffset + size_t(last - first) * 2 + 2 > end) return false;
+                }
+                return true;
+            }
+            case 6:
+                return left >= 10 && left >= 10 + size_t(U16(at + 8)) * 2;
+            case 12:
+            case 13:
+                return left >= 16 && left >= 16 + size_t(U32(at + 12)) * 12;
+            default:
+                return true;  // stb reads nothing more of other formats
+        }
+    }
+
+    bool GlyphFits(size_t glyph, int depth) const {
+        const size_t start = GlyphStart(glyph), end = GlyphStart(glyph + 1);
+        if (start == end) return true;  // no outline
+        if (end - start < 10) return false;
+        const size_t at = m_Glyf.offset + start, stop = m_Glyf.offset + end;
+        const int contours = int16_t(U16(at));
+        if (contours >= 0) {
+            size_t p = at + 10 + size_t(contours) * 2;
+            if (p + 2 > stop) return false;
+            const size_t points = contours ? size_t(U16(p - 2)) + 1 : 0;
+            p += 2 + U16(p);  // the instructions
+            // The flags (a repeated one shares its byte), then the x and y bytes they call for.
+            size_t coordinateBytes = 0;
+            for (size_t read = 0; read < points;) {
+                if (p >= stop) return false;
+                const unsigned char flag = m_Data[p++];
+                size_t repeat = 1;
+                if (flag & 8) {
+                    if (p >= stop) return false;
+                    repeat += m_Data[p++];
+                }
+                repeat = std::min(repeat, points - read);
+                const size_t x = (flag & 2) ? 1 : (flag & 16) ? 0 : 2;
+                const size_t y = (flag & 4) ? 1 : (flag & 32) ? 0 : 2;
+                coordinateBytes += repeat * (x + y);
+                read += repeat;
+            }
+            return p + coordinateBytes <= stop;
+        }
+        // A composite: each part names a glyph that must itself fit; nesting is kept shallow.
+        if (depth > 4) return false;
+        for (size_t p = at + 10;;) {
+            if (p + 4 > stop) return false;
+            const uint32_t flags = U16(p), part = U16(p + 2);
+            // Parts placed by point matching are not supported by the rasteriser, which asserts.
+            if (!(flags & 2) || part >= m_Glyphs || !GlyphFits(part, depth + 1)) return false;
+            p += 4 + ((flags & 1) ? 4 : 2);
+            p += (flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0;
+            if (p > stop) return false;
+            if (!(flags & 0x20)) return true;
+        }
+    }
+
+    // What stb reads of the pair adjustments (lookup type 2) when it kerns two glyphs.
+    bool PairKerningFits(const Table& gpos) const {
+        const size_t end = gpos.offset + gpos.length;
+        auto in = [&](size_t at, size_t bytes) { return at >= gpos.offset && at + bytes <= end; };
+        if (!in(gpos.offset, 10) || U16(gpos.offset) != 1 || U16(gpos.offset + 2) != 0) return true;
+        const size_t list = gpos.offset + U16(gpos.offset + 8);
+        if (!in(list, 2) || !in(list, 2 + size_t(U16(list)) * 2)) return false;
+        for (size_t i = 0; i < U16(list); ++i) {
+            const size_t lookup = list + U16(list + 2 + 2 * i);
+            if (!in(lookup, 6)) return false;
+            if (U16(lookup) != 2) continue;
+            const size_t subtables = U16(lookup + 4);
+            if (!in(lookup + 6, subtables * 2)) return false;
+            for (size_t k = 0; k < subtables; ++k) {
+                const size_t table = lookup + U16(lookup + 6 + 2 * k);
+                if (!in(table, 16)) return false;
+                const size_t coverage = table + U16(table + 2);
+                size_t coverageEnd = 0;  // one past the highest coverage index it can give
+                if (!in(coverage, 4)) return false;
+                if (U16(coverage) == 1) {
+                    if (!in(coverage + 4, size_t(U16(coverage + 2)) * 2)) return false;
+                    coverageEnd = U16(coverage + 2);
+                } else if (U16(coverage) == 2) {
+                    const size_t ranges = U16(coverage + 2);
+                    if (!in(coverage + 4, ranges * 6)) return false;
+                    for (size_t r = 0; r < ranges; ++r) {
+                        const size_t range = coverage + 4 + r * 6;
+                        const size_t first = U16(range), last = U16(range + 2);
+                        if (last >= first)
+                            coverageEnd = std::max(coverageEnd, U16(range + 4) + last - first + 1);
+                    }
+                } else {
+                    continue;
+                }
+                if (U16(table + 4) != 4 || U16(table + 6) != 0) continue;
+                if (U16(table) == 1) {
+                    if (!in(table + 10, coverageEnd * 2)) return false;
+                    for (size_t c = 0; c < std::min<size_t>(coverageEnd, U16(table + 8)); ++c) {
+                        const size_t pairs = table + U16(table + 10 + 2 * c);
+                        if (!in(pairs, 2) || !in(pairs + 2, size_t(U16(pairs)) * 4)) return false;
+                    }
+                } else if (U16(table) == 2) {
+                    for (size_t def : {table + U16(table + 8), table + U16(table + 10)}) {
+                        if (!in(def, 4)) return false;
+                        if (U16(def) == 1 && !in(def, 6 + size_t(U16(def + 4)) * 2)) return false;
+                        if (U16(def) == 2 && !in(def + 4, size_t(U16(def + 2)) * 6)) return false;
+                    }
+                    if (!in(table + 16, size_t(U16(table + 12)) * U16(table + 14) * 2)) return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    const std::vector<unsigned char>& m_Data;
+    size_t m_Start;
+    size_t m_Glyphs = 0;
+    bool m_LongLoca = false;
+    Table m_Loca, m_Glyf;
+};
 
 // Decodes one UTF-8 sequence at `i`; malformed bytes become U+FFFD and advance by one.
 uint32_t NextCodepoint(std::string_view text, size_t& i) {
@@ -106,8 +314,27 @@ bool Font::Load(const std::string& path, std::string& error) {
         m_Data.clear();
         return false;
     }
+    if (const std::string problem = FontCheck(m_Data, size_t(offset)).Problem(info->face); !problem.empty()) {
+        error = "'" + path + "' is a damaged font: " + problem;
+        m_Data.clear();
+        return false;
+    }
     m_Info = std::move(info);
     return true;
+}
+
+bool Font::LoadOrFallBack(const std::string& path, const std::string& fallback, std::string& error) {
+    if (Load(path, error)) return true;
+    // A missing font is the caller's to name; only a damaged one is replaced.
+    std::error_code ec;
+    if (path == fallback || !std::filesystem::is_regular_file(path, ec)) return false;
+    std::string fallbackError;
+    if (Load(fallback, fallbackError)) {
+        Logger::LogError("Font: " + error + "; using the system font " + fallback);
+        return true;
+    }
+    error += "; the system font is no better: " + fallbackError;
+    return false;
 }
 
 const FontAtlas& Font::Atlas(float pixelSize) {

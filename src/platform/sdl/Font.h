@@ -61,6 +61,10 @@ public:
 
     static constexpr int MAX_BAKED_SIZE = 128;
 
+    // Load, and when `path` is a damaged font, the fallback font instead with a log line.
+    // False (with both reasons) when neither can be used.
+    bool LoadOrFallBack(const std::string& path, const std::string& fallback, std::string& error);
+
 private:
     struct Info;
     std::unique_ptr<FontAtlas> Bake(int pixelSize) const;

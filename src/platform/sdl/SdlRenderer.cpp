@@ -328,12 +328,12 @@ OffscreenRenderer::~OffscreenRenderer() {
 bool OffscreenRenderer::Open(const std::string& fontPath, const std::string& boldFontPath,
                              std::string& error) {
     std::string detail;
-    if (!m_Regular.Load(fontPath, detail)) {
+    if (!m_Regular.LoadOrFallBack(fontPath, DEFAULT_FONT, detail)) {
         error = FontErrorMessage(detail);
         return false;
     }
     m_RegularFont = &m_Regular;
-    m_BoldFont = m_Bold.Load(boldFontPath, detail) ? &m_Bold : nullptr;
+    m_BoldFont = m_Bold.LoadOrFallBack(boldFontPath, DEFAULT_BOLD_FONT, detail) ? &m_Bold : nullptr;
     if (!m_BoldFont) Logger::LogError("bold text uses the regular font: " + detail);
     return true;
 }

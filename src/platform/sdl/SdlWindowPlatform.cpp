@@ -98,11 +98,11 @@ int SdlWindowPlatform::lastDrawCalls() const {
 
 bool SdlWindowPlatform::Open(std::string& error) {
     std::string detail;
-    if (!m_Regular.Load(m_Options.fontPath, detail)) {
+    if (!m_Regular.LoadOrFallBack(m_Options.fontPath, DEFAULT_FONT, detail)) {
         error = FontErrorMessage(detail);
         return false;
     }
-    m_HasBold = m_Bold.Load(m_Options.boldFontPath, detail);
+    m_HasBold = m_Bold.LoadOrFallBack(m_Options.boldFontPath, DEFAULT_BOLD_FONT, detail);
     if (!m_HasBold) Logger::LogError("bold text uses the regular font: " + detail);
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
