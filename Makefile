@@ -3,12 +3,12 @@
 DEPS := cmake g++ make pkg-config libsdl2-dev libsdl2-mixer-dev libstb-dev fonts-dejavu-core \
         nlohmann-json3-dev libtweeny-dev libcurl4-openssl-dev libssl-dev libspdlog-dev libfmt-dev \
         libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
-        clang-format dpkg-dev file desktop-file-utils appstream lintian help2man
+        clang-format clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream lintian help2man
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: deps play build test asan bench clean format check-format layers install uninstall package
+.PHONY: deps play build test asan bench clean format check-format layers install uninstall package fuzz
 
 deps:
 	@missing=""; for p in $(DEPS); do \
@@ -38,6 +38,13 @@ asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# The libFuzzer targets (clang), each run FUZZ_SECONDS on its seed corpus; longer: make fuzz FUZZ_SECONDS=300
+FUZZ_SECONDS ?= 10
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	tools/run-fuzz build/fuzz/fuzz $(FUZZ_SECONDS)
+
 bench: build
 	./build/release/bench/tolm_bench --benchmark_min_time=0.2 $(ARGS)
 
@@ -56,7 +63,7 @@ package: deps
 	cmake --build --preset package -j $(JOBS)
 	cd build/package && cpack
 
-SOURCES = find src tests bench tools \( -name '*.h' -o -name '*.cpp' \) -print0
+SOURCES = find src tests bench tools fuzz \( -name '*.h' -o -name '*.cpp' \) -print0
 
 format:
 	$(SOURCES) | xargs -0 clang-format -i

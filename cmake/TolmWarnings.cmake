@@ -7,6 +7,14 @@ function(tolm_target_defaults target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE -Wno-restrict)
     endif()
+    if(TOLM_FUZZ)
+        # Coverage for libFuzzer in every library, the sanitizers that turn a bad read into a
+        # finding; warnings are the g++ builds' business.
+        target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link,address,undefined
+                                                -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+                                                -Wno-error)
+        target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    endif()
     if(TOLM_SANITIZE)
         target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
                                                 -fno-sanitize-recover=undefined)
