@@ -1,0 +1,103 @@
+// Whole games played by a first-fit bot through the headless driver, as a script would: it reads
+// the state dump, drops each piece on the first cell where it fits, and replays after each loss.
+// The sanitizer run plays 100 games (ten seeds of ten); the plain suite one game per seed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "app/HeadlessGame.h"
+#include "app/StateDump.h"
+#include "support/EngineFixture.h"
+
+namespace Tolm::Testing {
+namespace {
+
+#ifndef TOLM_SOAK_GAMES_PER_SEED
+#define TOLM_SOAK_GAMES_PER_SEED 1
+#endif
+
+constexpr int BOARD = 10;
+constexpr int MAX_DROPS_PER_GAME = 400;
+
+struct Move {
+    int slot, col, row;
+};
+
+// The first slot, then the first cell from the bottom left, where every square of the piece
+// lands on an empty cell of the board.
+std::optional<Move> FirstFit(const nlohmann::json& dump) {
+    std::set<std::pair<int, int>> filled;
+    for (const auto& cell : dump["grid"])
+        filled.insert({cell["coordX"].get<int>(), cell["coordY"].get<int>()});
+    for (int slot = 0; slot < 3; ++slot) {
+        const auto& piece = dump["tray"][size_t(slot)];
+        if (piece.is_null() || !piece["canMove"].get<bool>()) continue;
+        for (int row = 0; row < BOARD; ++row)
+            for (int col = 0; col < BOARD; ++col) {
+                bool fits = true;
+                for (const auto& offset : piece["relative"]) {
+                    const int x = col + offset[0].get<int>(), y = row + offset[1].get<int>();
+                    fits = fits && x >= 0 && x < BOARD && y >= 0 && y < BOARD && !filled.count({x, y});
+                }
+                if (fits) return Move{slot, col, row};
+            }
+    }
+    return std::nullopt;
+}
+
+class Soak : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(Soak, FirstFitGamesPlayToTheEndAndReplay) {
+    TempDir data;
+    GameSetup setup = GameSetup::For(data.path(), SourcePath("assets"));
+    setup.engine.seed = GetParam();
+    setup.standIns.ads = AdsMode::Off;  // the games, not the ads between them
+    HeadlessGame game(std::move(setup));
+    HeadlessDriver& driver = game.driver();
+    ASSERT_TRUE(driver.RunUntil(GameState::Playing, 60));
+    int lost = 0;
+    long drops = 0;
+    for (int g = 0; g < TOLM_SOAK_GAMES_PER_SEED; ++g) {
+        int moves = 0, idle = 0;
+        while (moves < MAX_DROPS_PER_GAME && idle < 10 * 60) {
+            const auto dump = nlohmann::json::parse(StateDumpText(game.engine()));
+            if (dump["state"] != "Playing") break;
+            const std::optional<Move> move = FirstFit(dump);
+            if (!move) {
+                ++idle;
+                driver.Step(1);  // the game is about to find that nothing fits
+                continue;
+            }
+            idle = 0;
+            std::string error;
+            ASSERT_TRUE(driver.DropPiece(move->slot, move->col, move->row, error))
+                << "game " << g << ", drop " << moves << ": " << error;
+            driver.Step(30);
+            ++moves;
+        }
+        drops += moves;
+        ASSERT_TRUE(driver.RunUntil(GameState::Lose, 30)) << "game " << g << " did not end";
+        ++lost;
+        std::string error;
+        bool replayed = false;
+        for (int i = 0; i < 20 * 60 && !replayed; ++i) {
+            replayed = driver.Tap("GameOverReplayButton", error);
+            if (!replayed) driver.Step(1);
+        }
+        ASSERT_TRUE(replayed) << "game " << g << ": " << error;
+        ASSERT_TRUE(driver.RunUntil(GameState::Playing, 10)) << "game " << g;
+    }
+    EXPECT_EQ(lost, TOLM_SOAK_GAMES_PER_SEED);
+    std::printf("[ soak     ] seed %llu: %d games, %ld drops\n", (unsigned long long)GetParam(), lost, drops);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Range<uint64_t>(1, 11));
+
+}  // namespace
+}  // namespace Tolm::Testing
