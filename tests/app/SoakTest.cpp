@@ -3,7 +3,6 @@
 // The sanitizer run plays 100 games (ten seeds of ten); the plain suite one game per seed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -94,7 +93,7 @@ TEST_P(Soak, FirstFitGamesPlayToTheEndAndReplay) {
         ASSERT_TRUE(driver.RunUntil(GameState::Playing, 10)) << "game " << g;
     }
     EXPECT_EQ(lost, TOLM_SOAK_GAMES_PER_SEED);
-    std::printf("[ soak     ] seed %llu: %d games, %ld drops\n", (unsigned long long)GetParam(), lost, drops);
+    RecordProperty("drops", int(drops));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Range<uint64_t>(1, 11));

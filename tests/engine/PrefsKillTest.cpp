@@ -178,10 +178,12 @@ TEST(PrefsCrashSafety, KillsInEveryPhaseLeaveAWholeStore) {
     EXPECT_GT(inSetAside, 0);
     EXPECT_GT(inSave, 0);
     EXPECT_GT(inBackup + inSave, 0);
-    std::printf(
-        "[ kills    ] %d survived: %d in the load (%d setting a corrupt store aside), %d in saves "
-        "(%d inside the backup copy)\n",
-        kills, inLoad, inSetAside, inSave, inBackup);
+    // The long run reports its spread; a passing suite stays quiet.
+    if (std::getenv("TOLM_KILLS"))
+        std::printf(
+            "[ kills    ] %d survived: %d in the load (%d setting a corrupt store aside), %d in saves "
+            "(%d inside the backup copy)\n",
+            kills, inLoad, inSetAside, inSave, inBackup);
 }
 
 }  // namespace
