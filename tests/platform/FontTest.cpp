@@ -153,6 +153,7 @@ TEST(Font, DamagedTablesAreRefusedBeforeAnyGlyphIsPacked) {
          }},
         {"more glyphs than the index holds", [&](std::string& f) { Put(f, maxp + 4, 2, 0xffff); }},
         {"no horizontal metrics", [&](std::string& f) { Put(f, hhea + 34, 2, 0); }},
+        {"a line height of zero", [&](std::string& f) { Put(f, hhea + 6, 2, Get(f, hhea + 4, 2)); }},
         {"a character map subtable past the table",
          [&](std::string& f) {
              for (size_t i = 0, n = Get(f, cmap + 2, 2); i < n; ++i)

@@ -55,6 +55,12 @@ public:
         const Table loca = Find("loca"), glyf = Find("glyf"), cmap = Find("cmap");
         if (head.length < 54 || hhea.length < 36 || maxp.length < 6 || !hmtx.length || !cmap.length)
             return "a required table is missing or short";
+        // The scale of every glyph comes from these: a height of zero or below, or one far
+        // smaller than the em, turns the outlines into infinities the rasteriser asserts on.
+        const int unitsPerEm = int(U16(head.offset + 18));
+        const int height = int(int16_t(U16(hhea.offset + 4))) - int(int16_t(U16(hhea.offset + 6)));
+        if (unitsPerEm < 16 || unitsPerEm > 16384 || height <= 0 || height * 16 < unitsPerEm)
+            return "the em or the line height is out of range";
         m_Glyphs = U16(maxp.offset + 4);
         const size_t metrics = U16(hhea.offset + 34);
         if (metrics == 0 || metrics > m_Glyphs) return "bad horizontal metrics count";
