@@ -40,10 +40,11 @@ asan: deps
 
 # The libFuzzer targets (clang), each run FUZZ_SECONDS on its seed corpus; longer: make fuzz FUZZ_SECONDS=300
 FUZZ_SECONDS ?= 10
+FUZZ_SEED ?= 1
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	tools/run-fuzz build/fuzz/fuzz $(FUZZ_SECONDS)
+	FUZZ_SEED=$(FUZZ_SEED) tools/run-fuzz build/fuzz/fuzz $(FUZZ_SECONDS)
 
 bench: build
 	./build/release/bench/tolm_bench --benchmark_min_time=0.2 $(ARGS)

@@ -141,6 +141,17 @@ TEST(Font, DamagedTablesAreRefusedBeforeAnyGlyphIsPacked) {
     const size_t head = TableAt(font, "head"), maxp = TableAt(font, "maxp"), hhea = TableAt(font, "hhea");
     const size_t loca = TableAt(font, "loca"), cmap = TableAt(font, "cmap");
     const bool longLoca = Get(font, head + 50, 2) != 0;
+    const size_t glyf = TableAt(font, "glyf");
+    // Rewrites the box in the header of every outline among the first glyphs.
+    const auto boxes = [&](std::string& f, int16_t xMin, int16_t xMax) {
+        for (size_t g = 1; g < 200; ++g) {
+            const size_t start = longLoca ? Get(f, loca + g * 4, 4) : Get(f, loca + g * 2, 2) * 2;
+            const size_t end = longLoca ? Get(f, loca + g * 4 + 4, 4) : Get(f, loca + g * 2 + 2, 2) * 2;
+            if (end - start < 10) continue;
+            Put(f, glyf + start + 2, 2, uint16_t(xMin));
+            Put(f, glyf + start + 6, 2, uint16_t(xMax));
+        }
+    };
     struct Case {
         const char* name;
         std::function<void(std::string&)> damage;
@@ -159,6 +170,9 @@ TEST(Font, DamagedTablesAreRefusedBeforeAnyGlyphIsPacked) {
              for (size_t i = 0, n = Get(f, cmap + 2, 2); i < n; ++i)
                  Put(f, cmap + 4 + i * 8 + 4, 4, 0x7fff0000);
          }},
+        {"outline boxes whose right edge is left of their left edge",
+         [&](std::string& f) { boxes(f, 201, -221); }},
+        {"outline boxes wider than any atlas", [&](std::string& f) { boxes(f, -32768, 32767); }},
     };
     for (const Case& c : cases) {
         std::string damaged = font;

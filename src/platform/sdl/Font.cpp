@@ -88,6 +88,8 @@ public:
                     return "character " + std::to_string(cp) + " maps past the glyphs";
                 if (glyf.length && !GlyphFits(size_t(glyph), 0))
                     return "the outline of glyph " + std::to_string(glyph) + " runs past it";
+                if (glyf.length && !GlyphBoxFits(face, glyph, height))
+                    return "the box of glyph " + std::to_string(glyph) + " is inverted or too large";
             }
         return {};
     }
@@ -190,6 +192,15 @@ private:
             if (p > stop) return false;
             if (!(flags & 0x20)) return true;
         }
+    }
+
+    // The packer is handed each glyph's box as it is: an inverted one gives it a negative size
+    // it cannot place, and one larger than the biggest atlas can never be packed.
+    static bool GlyphBoxFits(const stbtt_fontinfo& face, int glyph, int lineHeight) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (!stbtt_GetGlyphBox(&face, glyph, &x0, &y0, &x1, &y1)) return true;  // no outline
+        const int64_t limit = int64_t(lineHeight) * Font::MAX_ATLAS_SIDE / (2 * Font::MAX_BAKED_SIZE);
+        return x0 <= x1 && y0 <= y1 && int64_t(x1) - x0 <= limit && int64_t(y1) - y0 <= limit;
     }
 
     // What stb reads of the pair adjustments (lookup type 2) when it kerns two glyphs.
@@ -378,7 +389,7 @@ std::unique_ptr<FontAtlas> Font::Bake(int pixelSize) const {
 
     int width = 128, height = 128;
     bool done = false;
-    while (!done && width <= 4096) {
+    while (!done && width <= MAX_ATLAS_SIDE) {
         atlas->coverage.assign(size_t(width) * size_t(height), 0);
         stbtt_pack_context context;
         if (stbtt_PackBegin(&context, atlas->coverage.data(), width, height, 0, 1, nullptr)) {

@@ -60,6 +60,7 @@ public:
                             TextAlign align, std::vector<GlyphQuad>& out);
 
     static constexpr int MAX_BAKED_SIZE = 128;
+    static constexpr int MAX_ATLAS_SIDE = 4096;
 
     // Load, and when `path` is a damaged font, the fallback font instead with a log line.
     // False (with both reasons) when neither can be used.
