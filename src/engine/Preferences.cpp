@@ -1,6 +1,5 @@
 #include "engine/Preferences.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -10,6 +9,7 @@
 #include "engine/Files.h"
 #include "engine/Json.h"
 #include "engine/Logger.h"
+#include "engine/Numbers.h"
 
 namespace Tolm {
 
@@ -62,15 +62,6 @@ std::string ShapeProblem(const std::optional<ordered_json>& doc, const std::stri
         if (const ordered_json* member = FindMember(*doc, map); member && !member->is_object())
             return std::string("the ") + map + " map is not an object";
     return {};
-}
-
-double FloatForFile(float value) {
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    double shortest = 0;
-    auto parsed = std::from_chars(buffer, result.ptr, shortest);
-    if (parsed.ec == std::errc() && static_cast<float>(shortest) == value) return shortest;
-    return static_cast<double>(value);
 }
 
 }  // namespace
@@ -150,7 +141,7 @@ std::string Preferences::ToJsonText() const {
         if (const int* i = std::get_if<int>(&value))
             out += std::to_string(*i);
         else if (const float* f = std::get_if<float>(&value))
-            AppendJson(out, ordered_json(FloatForFile(*f)));
+            AppendJson(out, ordered_json(ShortestDouble(*f)));
         else
             AppendJson(out, ordered_json(std::get<std::string>(value)));
     }

@@ -50,7 +50,7 @@ Task::~Task() {
     if (m_Handle) m_Handle.destroy();
 }
 
-void Task::await_suspend(std::coroutine_handle<promise_type> awaiting) {
+void Task::await_suspend(Coro::coroutine_handle<promise_type> awaiting) {
     Handle child = release();
     auto& parent = awaiting.promise();
     TaskWait wait;
@@ -64,12 +64,12 @@ void Task::await_suspend(std::coroutine_handle<promise_type> awaiting) {
         parent.pendingChildren.push_back(child);
 }
 
-void WaitAwaiter::await_suspend(std::coroutine_handle<Task::promise_type> h) {
+void WaitAwaiter::await_suspend(Coro::coroutine_handle<Task::promise_type> h) {
     wait.frame = CurrentFrame();
     h.promise().wait = std::move(wait);
 }
 
-void Completion::await_suspend(std::coroutine_handle<Task::promise_type> h) const {
+void Completion::await_suspend(Coro::coroutine_handle<Task::promise_type> h) const {
     TaskWait wait;
     wait.kind = TaskWait::Kind::Until;
     wait.frame = CurrentFrame();

@@ -1,10 +1,11 @@
 // Frame tasks: move-only coroutines resumed once per frame by the engine.
 #pragma once
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "engine/Coroutine.h"
 
 namespace Tolm {
 
@@ -46,20 +47,20 @@ public:
         std::shared_ptr<TaskStatus> status = std::make_shared<TaskStatus>();
         Component* owner = nullptr;  // set when started; children inherit it
         // Tasks awaited before this one was started; they are started with it.
-        std::vector<std::coroutine_handle<promise_type>> pendingChildren;
+        std::vector<Coro::coroutine_handle<promise_type>> pendingChildren;
         bool started = false;
         ~promise_type();
 
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept {
+        Task get_return_object() { return Task(Coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        Coro::suspend_never initial_suspend() noexcept { return {}; }
+        Coro::suspend_always final_suspend() noexcept {
             status->done = true;
             return {};
         }
         void return_void() {}
         void unhandled_exception();
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = Coro::coroutine_handle<promise_type>;
 
     Task() = default;
     explicit Task(Handle h) : m_Handle(h) {}
@@ -75,7 +76,7 @@ public:
     // Awaiting a task (co_await DoSomething()) runs it under the awaiting task's owner and
     // resumes the awaiting task once it has finished.
     bool await_ready() const noexcept { return done(); }
-    void await_suspend(std::coroutine_handle<promise_type> awaiting);
+    void await_suspend(Coro::coroutine_handle<promise_type> awaiting);
     void await_resume() const noexcept {}
 
 private:
@@ -87,7 +88,7 @@ private:
 struct WaitAwaiter {
     TaskWait wait;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Task::promise_type> h);
+    void await_suspend(Coro::coroutine_handle<Task::promise_type> h);
     void await_resume() const noexcept {}
 };
 
@@ -113,7 +114,7 @@ public:
     bool fired() const { return *m_Fired; }
 
     bool await_ready() const noexcept { return *m_Fired; }
-    void await_suspend(std::coroutine_handle<Task::promise_type> h) const;
+    void await_suspend(Coro::coroutine_handle<Task::promise_type> h) const;
     void await_resume() const noexcept {}
 
 private:
