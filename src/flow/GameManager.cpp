@@ -16,6 +16,7 @@
 #include "services/AdmobManager.h"
 #include "services/AnalyticsHelper.h"
 #include "services/Consts.h"
+#include "services/NotificationManager.h"
 #include "services/PrefsUtils.h"
 #include "services/RemoteConfigure.h"
 #include "supply/BlockSetting.h"
@@ -213,6 +214,9 @@ Task GameManager::DoStartUp() {
     RemoteConfigure* remote = RemoteConfigure::Instance();
     remote->FetchBlockSpawningData();
     AnalyticsHelper::SetUserProperty("pr_spawn_roadmap", std::to_string(remote->spawnRuleId));
+    remote->FetchRatingRule();
+    // Each start schedules the reminders again from the latest contents, replacing the last set.
+    NotificationManager::Instance()->SetupNotifications();
     m_Spawner->Initialize();
 
     const int diamond = PrefsUtils::GetInt(Consts::PREFS_DIAMOND_BLOCK_TYPE);
