@@ -19,6 +19,8 @@
 #include "ui/GUIPausePopup.h"
 #include "ui/GUIWaiting.h"
 #include "ui/GameDisplay.h"
+#include "ui/PanelScreen.h"
+#include "ui/ScreenManager.h"
 
 namespace Tolm {
 
@@ -80,6 +82,7 @@ const char* const ART_SET_NAMES[] = {"Glossy", "Flat", "Gems"};
 struct PausePopupParts {
     GUIPausePopup* popup = nullptr;
     GUIPausePopup::References references;
+    Button* resume = nullptr;
 };
 
 PausePopupParts BuildPausePopup(GameObject* canvas, const std::array<TileArtSet, 3>& artSets) {
@@ -95,8 +98,8 @@ PausePopupParts BuildPausePopup(GameObject* canvas, const std::array<TileArtSet,
     refs.containerCanvasGroup = container->AddComponent<CanvasGroup>();
     AddFramedPanel(container, "PausePanel", {0, 0}, size, 40);
     AddLabel(container, "PauseTitle", "PAUSED", {0, 292}, {500, 80}, 56, HudStyle::TEXT);
-    AddIconButton(container, "PauseResumeButton", HudIcon::Play, "Resume", {0, 176}, {440, 116},
-                  HudStyle::ACCENT, Bind(popup, &GUIPausePopup::Resume));
+    parts.resume = AddIconButton(container, "PauseResumeButton", HudIcon::Play, "Resume", {0, 176},
+                                 {440, 116}, HudStyle::ACCENT, Bind(popup, &GUIPausePopup::Resume));
     AddLabel(container, "PauseNewGameLabel", "NEW GAME", {0, 80}, {500, 40}, 28, HudStyle::SUBTLE);
     void (GUIPausePopup::*const replays[])() = {&GUIPausePopup::Replay, &GUIPausePopup::Replay2,
                                                 &GUIPausePopup::Replay3};
@@ -113,7 +116,12 @@ PausePopupParts BuildPausePopup(GameObject* canvas, const std::array<TileArtSet,
     return parts;
 }
 
-GUIGameOver* BuildGameOver(GameObject* canvas) {
+struct GameOverParts {
+    GUIGameOver* screen = nullptr;
+    Button* replay = nullptr;
+};
+
+GameOverParts BuildGameOver(GameObject* canvas) {
     GameObject* object = &AddStretch(canvas, "GameOver")->gameObject();
     auto* screen = object->AddComponent<GUIGameOver>();
     GUIGameOver::References refs;
@@ -136,13 +144,14 @@ GUIGameOver* BuildGameOver(GameObject* canvas) {
              HudStyle::BACKGROUND);
     refs.newBestBadge = &badge->gameObject();
 
-    AddIconButton(container, "GameOverReplayButton", HudIcon::Replay, "Play again", {0, -340}, {470, 124},
-                  HudStyle::ACCENT, [] { GameManager::Instance()->ReplayAfterGameOver(); });
+    Button* replay =
+        AddIconButton(container, "GameOverReplayButton", HudIcon::Replay, "Play again", {0, -340}, {470, 124},
+                      HudStyle::ACCENT, [] { GameManager::Instance()->ReplayAfterGameOver(); });
     badge->gameObject().SetActive(false);
     container->SetActive(false);
     refs.backgroundImage->SetEnabled(false);
     screen->SetReferences(refs);
-    return screen;
+    return {screen, replay};
 }
 
 GUIWaiting* BuildWaiting(Engine& engine) {
@@ -197,6 +206,7 @@ Image* BuildTransition(Engine& engine) {
 struct MenuParts {
     GUIMenu* menu = nullptr;
     GUIMenu::References references;
+    Button* close = nullptr;
 };
 
 MenuParts BuildMenu(Engine& engine, const std::array<TileArtSet, 3>& artSets) {
@@ -218,8 +228,8 @@ MenuParts BuildMenu(Engine& engine, const std::array<TileArtSet, 3>& artSets) {
 
     GameObject* panel = &AddFramedPanel(object, "MenuPanel", {0, 0}, {660, 1060}, 44)->gameObject();
     AddLabel(panel, "MenuTitle", "NEW GAME", {0, 458}, {480, 80}, 54, HudStyle::TEXT);
-    AddIconButton(panel, "MenuCloseButton", HudIcon::Close, "", {262, 458}, {84, 84}, HudStyle::CONTROL,
-                  Bind(menu, &GUIMenu::Close));
+    parts.close = AddIconButton(panel, "MenuCloseButton", HudIcon::Close, "", {262, 458}, {84, 84},
+                                HudStyle::CONTROL, Bind(menu, &GUIMenu::Close));
     AddLabel(panel, "MenuBoardsLabel", "BOARDS", {0, 372}, {500, 40}, 28, HudStyle::SUBTLE);
     struct Entry {
         const char* name;
@@ -283,6 +293,70 @@ void FillColorSettings(HudLibrary& library) {
         {HighlightTextType::EXCELLENT, Color::Rgb(255, 176, 40), Color::Rgb(255, 240, 150)}};
 }
 
+PanelScreen* AddPanelScreen(GameObject& object, ScreenMgr::LayerPriority priority) {
+    auto* screen = object.AddComponent<PanelScreen>();
+    screen->layerPriority = priority;
+    return screen;
+}
+
+// The panels on the screen manager, so that the back key, their order and one over another follow
+// its rules. In play the back key presses the pause button; on the pause popup it resumes, on the
+// menu it goes back to the pause popup, on the game-over screen it plays again; while the game
+// waits for an advertisement it does nothing.
+ScreenMgr::ScreenManager* BuildScreens(Engine& engine, const HudHeader& header, const PausePopupParts& pause,
+                                       const MenuParts& menu, const GameOverParts& gameOver,
+                                       GUIWaiting* waiting, GameDisplay::References& refs) {
+    using ScreenMgr::LayerPriority;
+    GameObject* object = engine.CreateObject("Screens");
+    auto* screens = object->AddComponent<ScreenMgr::ScreenManager>();
+    // Whatever the player last touched, the back key reaches the current screen's cancel control,
+    // and presses it at once: a back key is not a gamepad moving a focus.
+    screens->alwaysOnSelection = true;
+    screens->instantCancelButton = true;
+
+    PanelScreen* play = AddPanelScreen(*engine.CreateObject("Play", object), LayerPriority::Normal);
+    screens->defaultScreen = play->HandleAs<ScreenMgr::BaseScreen>();
+    ScreenMgr::RegisterScreen(*screens, *play, header.pauseButton);
+    // The pause button lies in the header, not under the play screen: its trigger is wired here.
+    if (header.pauseButton)
+        header.pauseButton->gameObject().AddComponent<ScreenMgr::CancelTrigger>()->SetCancelAction(
+            [play = play->HandleAs<PanelScreen>()] {
+                if (play) play->Cancel();
+            });
+
+    GUIPausePopup* popup = pause.popup;
+    refs.pausePopupScreen = AddPanelScreen(popup->gameObject(), LayerPriority::Popup);
+    refs.pausePopupScreen->show = [popup] { popup->Show(); };
+    refs.pausePopupScreen->hide = [popup](std::function<void()> hidden) { popup->Hide(std::move(hidden)); };
+    ScreenMgr::RegisterScreen(*screens, *refs.pausePopupScreen, pause.resume);
+
+    GUIMenu* panel = menu.menu;
+    refs.menuScreen = AddPanelScreen(panel->gameObject(), LayerPriority::Popup);
+    refs.menuScreen->show = [panel] { panel->Show(); };
+    refs.menuScreen->hide = [panel](std::function<void()> hidden) {
+        panel->Hide();
+        hidden();
+    };
+    ScreenMgr::RegisterScreen(*screens, *refs.menuScreen, menu.close);
+
+    // Shown by the display with the final scores; above the popups.
+    GUIGameOver* over = gameOver.screen;
+    refs.gameOverScreen = AddPanelScreen(over->gameObject(), LayerPriority::High);
+    refs.gameOverScreen->hide = [over](std::function<void()> hidden) {
+        over->Hide();
+        hidden();
+    };
+    ScreenMgr::RegisterScreen(*screens, *refs.gameOverScreen, gameOver.replay);
+
+    refs.waitingScreen = AddPanelScreen(waiting->gameObject(), LayerPriority::Alert);
+    refs.waitingScreen->show = [waiting] { waiting->Show(); };
+    refs.waitingScreen->hide = [waiting](std::function<void()> hidden) { waiting->Hide(std::move(hidden)); };
+    ScreenMgr::RegisterScreen(*screens, *refs.waitingScreen, nullptr);
+
+    refs.screens = screens;
+    return screens;
+}
+
 }  // namespace
 
 HudHeader BuildHeader(Engine& engine) {
@@ -317,7 +391,7 @@ HudDisplay BuildDisplay(Engine& engine, const HudHeader& header, Camera* camera,
 
     Canvas* panels = AddScreenCanvas(engine, "DisplayCanvas", PANELS_ORDER);
     PausePopupParts pause = BuildPausePopup(&panels->gameObject(), artSets);
-    GUIGameOver* gameOver = BuildGameOver(&panels->gameObject());
+    const GameOverParts gameOver = BuildGameOver(&panels->gameObject());
     panels->gameObject().AddComponent<CanvasResize>();
     GUIWaiting* waiting = BuildWaiting(engine);
     MenuParts menu = BuildMenu(engine, artSets);
@@ -329,7 +403,7 @@ HudDisplay BuildDisplay(Engine& engine, const HudHeader& header, Camera* camera,
     refs.camera = camera;
     refs.loading = loading;
     refs.pausePopup = pause.popup;
-    refs.gameOver = gameOver;
+    refs.gameOver = gameOver.screen;
     refs.transitionImage = transition;
     refs.waiting = waiting;
     refs.menu = menu.menu;
@@ -338,15 +412,17 @@ HudDisplay BuildDisplay(Engine& engine, const HudHeader& header, Camera* camera,
     refs.highscoreRect = header.highScoreRect;
     refs.scoreRect = header.scoreRect;
     refs.pauseButtonRect = header.pauseButtonRect;
-    display->SetReferences(std::move(refs));
 
     pause.references.display = display;
     pause.references.menu = menu.menu;
     pause.popup->SetReferences(std::move(pause.references));
-    menu.references.pausePopup = pause.popup;
+    menu.references.display = display;
     menu.menu->SetReferences(std::move(menu.references));
     if (header.pauseButton) header.pauseButton->onClick = Bind(display, &GameDisplay::ShowPausePopup);
-    return {display, library, pause.popup, menu.menu};
+
+    ScreenMgr::ScreenManager* screens = BuildScreens(engine, header, pause, menu, gameOver, waiting, refs);
+    display->SetReferences(std::move(refs));
+    return {display, library, pause.popup, menu.menu, screens};
 }
 
 }  // namespace Tolm

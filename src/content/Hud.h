@@ -18,6 +18,9 @@ class GUILoading;
 class GUIMenu;
 class GUIPausePopup;
 class RectTransform;
+namespace ScreenMgr {
+class ScreenManager;
+}
 class ScoreController;
 
 struct HudHeader {
@@ -40,6 +43,8 @@ struct HudDisplay {
     const HudLibrary* library = nullptr;
     GUIPausePopup* pausePopup = nullptr;
     GUIMenu* menu = nullptr;
+    // The game's panels are its screens; a new popup registers with ScreenMgr::RegisterScreen.
+    ScreenMgr::ScreenManager* screens = nullptr;
 };
 
 HudHeader BuildHeader(Engine& engine);

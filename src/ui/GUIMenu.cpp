@@ -5,6 +5,7 @@
 #include "pieces/PlayerInput.h"
 #include "ui/GameSession.h"
 #include "ui/GUIPausePopup.h"
+#include "ui/GameDisplay.h"
 #include "ui/SoundManager.h"
 
 namespace Tolm {
@@ -47,12 +48,11 @@ void GUIMenu::Hide() {
 void GUIMenu::Close() {
     if (m_Animating) return;
     SoundManager::Instance()->PlayClick();
-    Hide();
-    if (GUIPausePopup* popup = m_References.pausePopup) {
-        popup->Show();
-    } else if (PlayerInput* input = m_Game ? m_Game->input() : nullptr) {
-        input->EnableTouch(true);
-    }
+    if (m_References.display) m_References.display->CloseMenu();
+}
+
+void GUIMenu::CloseWithThePausePopup() {
+    if (m_References.display) m_References.display->CloseMenuAndPausePopup();
 }
 
 void GUIMenu::ShowSoundState() {
@@ -76,7 +76,7 @@ void GUIMenu::ReplayMaster(int number) {
 void GUIMenu::StartGame(PreloadGameType type) {
     if (m_Animating) return;
     SoundManager::Instance()->PlayClick();
-    Hide();
+    CloseWithThePausePopup();
     GameSession* game = m_Game.get();
     if (!game) return;
     // The pause popup switched board touches off; a refused new game must give them back.
@@ -86,7 +86,7 @@ void GUIMenu::StartGame(PreloadGameType type) {
 
 void GUIMenu::StartGameWithArtSet(GridElementSettingVer version) {
     if (m_Animating) return;
-    Hide();
+    CloseWithThePausePopup();
     ReplayWithArtSet(m_Game.get(), version, PreloadGameType::NONE);
 }
 

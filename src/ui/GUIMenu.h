@@ -12,8 +12,8 @@
 namespace Tolm {
 
 class Canvas;
+class GameDisplay;
 class GameSession;
-class GUIPausePopup;
 class Image;
 
 class GUIMenu final : public BaseBehaviour {
@@ -26,7 +26,7 @@ public:
         Image* shadowImage = nullptr;
         SpritePtr soundOnSprite;
         SpritePtr soundOffSprite;
-        GUIPausePopup* pausePopup = nullptr;  // where Close returns to; may be null
+        GameDisplay* display = nullptr;  // opens and closes the panels
     };
     // Scene assembly.
     void SetReferences(References references) { m_References = std::move(references); }
@@ -40,9 +40,10 @@ public:
     State state() const { return m_State; }
     bool animating() const { return m_Animating; }
 
-    // Opening and closing, for the pause popup's menu control and the menu's close control.
+    // The panel's own showing and hiding, run by the screen manager.
     void Show();
     void Hide();
+    // The close control: back to the pause popup the menu was opened from.
     void Close();
 
     // Control handlers.
@@ -67,6 +68,8 @@ protected:
 private:
     void StartGame(PreloadGameType type);
     void StartGameWithArtSet(GridElementSettingVer version);
+    // A new game closes the menu and the pause popup waiting under it.
+    void CloseWithThePausePopup();
     void ShowSoundState();
     void SetVisible(bool visible);
 

@@ -105,15 +105,14 @@ void GUIPausePopup::Resume() {
 
 void GUIPausePopup::ReplayWithArtSet(GridElementSettingVer version) {
     // The popup closes first; touches come back with the new game, or at once if there is none.
-    Hide();
+    m_References.display->HidePausePopup();
     Tolm::ReplayWithArtSet(m_Game.get(), version, PreloadGameType::NONE);
 }
 
 void GUIPausePopup::OpenMenu() {
     if (!m_References.menu) return;
     SoundManager::Instance()->PlayClick();
-    Hide();
-    m_References.menu->Show();
+    m_References.display->OpenMenu();
 }
 
 void GUIPausePopup::ReleaseReferences() {

@@ -40,14 +40,15 @@ void GUIWaiting::Show() {
     StartTask(DoShowMessage());
 }
 
-void GUIWaiting::Hide() {
+void GUIWaiting::Hide(std::function<void()> onCompleted) {
     StopAllTasks();
     FinishFade();
     Image* shadow = m_References.shadowImage;
     Canvas* shown = canvas();
-    FadeShadow(shadow, 0).OnComplete([shadow, shown] {
+    FadeShadow(shadow, 0).OnComplete([shadow, shown, onCompleted = std::move(onCompleted)] {
         shown->SetEnabled(false);
         shadow->SetColor(Color{0, 0, 0, 0});
+        if (onCompleted) onCompleted();
     });
 }
 

@@ -1,5 +1,6 @@
 // A dimmed "Loading..." line shown while the game waits for an advertisement.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "engine/Component.h"
@@ -26,7 +27,8 @@ public:
 
     void Configure();
     void Show();
-    void Hide();
+    // `onCompleted` runs once the fade has ended and the canvas is off.
+    void Hide(std::function<void()> onCompleted = {});
     // The n-th update of the message (0 is the first line shown).
     static std::string MessageFor(int update);
 

@@ -1,7 +1,6 @@
 #include "ui/GameDisplay.h"
 
 #include "engine/Engine.h"
-#include "engine/EventSystem.h"
 #include "engine/Render.h"
 #include "engine/Tween.h"
 #include "engine/Ui.h"
@@ -15,7 +14,9 @@
 #include "ui/GUIPausePopup.h"
 #include "ui/GUIWaiting.h"
 #include "ui/GameSession.h"
+#include "ui/PanelScreen.h"
 #include "ui/ScreenAspect.h"
+#include "ui/ScreenManager.h"
 #include "ui/SoundManager.h"
 
 namespace Tolm {
@@ -97,20 +98,38 @@ void GameDisplay::HideTransition(float duration, std::function<void()> onComplet
         });
 }
 
+void GameDisplay::ShowPanel(PanelScreen* screen) {
+    ScreenMgr::ScreenManager* screens = m_References.screens;
+    if (!screens || !screen || screens->IsOnStack(screen)) return;
+    screens->ShowScreen(screen, true);
+}
+
+void GameDisplay::HidePanel(PanelScreen* screen) {
+    if (ScreenMgr::ScreenManager* screens = m_References.screens) screens->Hide(screen);
+}
+
 void GameDisplay::ShowWaiting() {
-    m_References.waiting->Show();
+    ShowPanel(m_References.waitingScreen);
 }
 
 void GameDisplay::HideWaiting() {
-    m_References.waiting->Hide();
+    HidePanel(m_References.waitingScreen);
 }
 
 void GameDisplay::ShowGameOver(int currentScore, int highScore, bool isHighScore) {
-    m_References.gameOver->Show(currentScore, highScore, isHighScore);
+    if (PanelScreen* screen = m_References.gameOverScreen) {
+        GUIGameOver* gameOver = m_References.gameOver;
+        screen->show = [gameOver, currentScore, highScore, isHighScore] {
+            gameOver->Show(currentScore, highScore, isHighScore);
+        };
+    }
+    ShowPanel(m_References.gameOverScreen);
 }
 
 void GameDisplay::HideGameOver() {
+    // At once: the caller hides it under the cover, which starts to lift before the next pass.
     m_References.gameOver->Hide();
+    HidePanel(m_References.gameOverScreen);
 }
 
 bool GameDisplay::isGameOverShown() const {
@@ -128,11 +147,14 @@ void GameDisplay::ShowFloatingScore(int score, Vector3 worldPosition, GridElemen
 }
 
 void GameDisplay::HandleLose() {
+    // At once, not at the manager's next pass: a menu opened from the pause popup during the last
+    // placement must never show over the game-over screen.
     m_References.pausePopup->Hide();
-    // A menu opened from the pause popup during the last placement closes with it.
+    HidePanel(m_References.pausePopupScreen);
     if (GUIMenu* menu = m_References.menu) {
         menu->Hide();
         menu->HandleLose();
+        HidePanel(m_References.menuScreen);
     }
 }
 
@@ -144,24 +166,35 @@ void GameDisplay::ShowPausePopup() {
     // Outside play a popup would stay open under the game-over screen or a starting game.
     if (m_Game && m_Game->state() != GameState::Playing) return;
     SoundManager::Instance()->PlayClick();
-    m_References.pausePopup->Show();
+    ShowPanel(m_References.pausePopupScreen);
     SetTouch(false);
 }
 
 void GameDisplay::Resume() {
     SoundManager::Instance()->PlayClick();
-    m_References.pausePopup->Hide();
+    HidePausePopup();
     SetTouch(true);
 }
 
-void GameDisplay::Update() {
-    if (!engine().eventSystem().cancelPressed() || !m_References.pausePopup) return;
-    if (GUIMenu* menu = m_References.menu; menu && menu->state() == GUIMenu::State::SHOWED)
-        menu->Close();
-    else if (m_References.pausePopup->isShown())
-        Resume();
-    else
-        ShowPausePopup();
+void GameDisplay::HidePausePopup() {
+    HidePanel(m_References.pausePopupScreen);
+}
+
+void GameDisplay::OpenMenu() {
+    // Pushed over the pause popup, which closes and waits under it on the stack.
+    ShowPanel(m_References.menuScreen);
+}
+
+void GameDisplay::CloseMenu() {
+    ScreenMgr::ScreenManager* screens = m_References.screens;
+    const bool backToPause = screens && screens->IsOnStack(m_References.pausePopupScreen);
+    HidePanel(m_References.menuScreen);
+    if (!backToPause) SetTouch(true);
+}
+
+void GameDisplay::CloseMenuAndPausePopup() {
+    HidePanel(m_References.menuScreen);
+    HidePanel(m_References.pausePopupScreen);
 }
 
 void GameDisplay::ReleaseReferences() {

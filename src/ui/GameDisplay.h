@@ -1,6 +1,6 @@
 // The gameplay scene's heads-up display: lays the header out for the screen, fades the screen
-// between games, shows the floating score, and drives the loading screen, the pause popup, the
-// waiting indicator and the game-over screen.
+// between games, shows the floating score, and drives the loading screen; the pause popup, the
+// menu, the waiting indicator and the game-over screen open and close through the screen manager.
 #pragma once
 #include <functional>
 
@@ -22,7 +22,12 @@ class GUIMenu;
 class GUIPausePopup;
 class GUIWaiting;
 class Image;
+class PanelScreen;
 class RectTransform;
+
+namespace ScreenMgr {
+class ScreenManager;
+}
 
 class GameDisplay final : public BaseBehaviour {
 public:
@@ -43,6 +48,12 @@ public:
         RectTransform* highscoreRect = nullptr;
         RectTransform* scoreRect = nullptr;
         RectTransform* pauseButtonRect = nullptr;
+        // The panels as the manager's screens; without a manager (a bare display) they never show.
+        ScreenMgr::ScreenManager* screens = nullptr;
+        PanelScreen* pausePopupScreen = nullptr;
+        PanelScreen* menuScreen = nullptr;
+        PanelScreen* gameOverScreen = nullptr;
+        PanelScreen* waitingScreen = nullptr;
     };
     // Scene assembly.
     void SetReferences(References references) { m_References = std::move(references); }
@@ -78,6 +89,11 @@ public:
     void HandleLose();
     void ShowPausePopup();
     void Resume();
+    void HidePausePopup();
+    // The menu opens over the pause popup and closes back to it; a new game closes both.
+    void OpenMenu();
+    void CloseMenu();
+    void CloseMenuAndPausePopup();
 
     void UpdateDebugSpawnedCountText(int) {}
     void UpdateDebugFitBlockDataText(int, BlockAngle) {}
@@ -86,12 +102,14 @@ public:
     const References& references() const { return m_References; }
 
 protected:
-    // The back key pauses a game in play and resumes it from the pause popup.
-    void Update() override;
     void ReleaseReferences() override;
 
 private:
     void SetTouch(bool canTouch);
+    // Requests to the manager: a panel already shown or on its way is not pushed twice, and the
+    // game's own requests are never dropped while another change is pending.
+    void ShowPanel(PanelScreen* screen);
+    void HidePanel(PanelScreen* screen);
 
     References m_References;
     Handle<GameSession> m_Game;

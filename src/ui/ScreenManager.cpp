@@ -145,6 +145,17 @@ void BaseScreen::OnAnimationOutEnd() {
 
 // ---- manager -------------------------------------------------------------------------------
 
+void RegisterScreen(ScreenManager& manager, BaseScreen& screen, Selectable* cancelControl) {
+    screen.cancelSelection = cancelControl ? cancelControl->HandleAs<Selectable>() : Handle<Selectable>();
+    screen.defaultSelection = screen.cancelSelection;
+    std::vector<Selectable*> controls;
+    screen.gameObject().GetComponentsInChildren(controls, true);
+    for (Selectable* control : controls)
+        if (!control->gameObject().GetComponent<CancelTrigger>())
+            control->gameObject().AddComponent<CancelTrigger>();
+    manager.AddScreen(&screen);
+}
+
 void Services::Register(ScreenManager* manager, bool overwrite) {
     if (s_Manager && s_Manager.get() != manager && !overwrite) {
         Logger::LogError("ScreenMgr: a screen manager is already registered");
@@ -225,6 +236,25 @@ void ScreenManager::Hide() {
     if (!m_ScreenQueueDirty && current && current->IsTransitioning()) return;
     m_ScreenQueueDirty = true;
     m_ScreenToKill = m_Current;
+}
+
+void ScreenManager::Hide(BaseScreen* screen) {
+    if (!screen) return;
+    if (screen == Current()) {
+        Hide();
+        return;
+    }
+    if (!IsOnStack(screen)) return;
+    RemoveFirst(m_Stack, screen);
+    screen->selectedObject = {};
+    screen->OnDeactivated(true, true);
+    // The next pass re-checks the top: the screen that was covered or deactivated comes back.
+    m_ScreenQueueDirty = true;
+}
+
+bool ScreenManager::IsOnStack(const BaseScreen* screen) const {
+    return std::any_of(m_Stack.begin(), m_Stack.end(),
+                       [screen](const Handle<BaseScreen>& s) { return s.get() == screen; });
 }
 
 void ScreenManager::HideAll() {
@@ -412,7 +442,8 @@ bool ScreenManager::ApplyPendingSwitch() {
         current->OnActivated();
     }
     if (previous) {
-        previous->OnDeactivated(current ? current->hideCurrent : true, false);
+        // The default screen shown again after a withdrawn push is previous and current at once.
+        if (previous != current) previous->OnDeactivated(current ? current->hideCurrent : true, false);
     } else if (current && current->hideCurrent) {
         for (size_t i = m_Stack.size(); i-- > 0;)
             if (i + 1 < m_Stack.size() && m_Stack[i] && m_Stack[i].get() != current)

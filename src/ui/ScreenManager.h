@@ -118,12 +118,17 @@ public:
         return dynamic_cast<T*>(ShowCopy(name));
     }
     void Hide();
+    // A hide request for one screen: the current one as Hide; one still waiting on the stack (pushed
+    // but not yet current, or covered) is taken off it, so it never shows.
+    void Hide(BaseScreen* screen);
     void HideAll();
     void HideAllAndShow(const std::string& name);
     void HideAllAndShow(BaseScreen* screen);
     void AddPopup(const std::string& name, PopupAction action = PopupAction::NORMAL,
                   bool keepDuplicate = false);
     BaseScreen* GetScreenByName(const std::string& name);
+    // On the stack, current or waiting.
+    bool IsOnStack(const BaseScreen* screen) const;
     bool IsScreenAvailable(const std::string& name) const;
     void AddScreen(BaseScreen* screen);
     void RemoveScreen(const std::string& name);
@@ -165,6 +170,12 @@ private:
     std::vector<Handle<BaseScreen>> m_ScreenQueue;
     Handle<BaseScreen> m_BackupScreen;
 };
+
+// Registers a screen that is not a child of the manager (its own canvas, its own draw order). Every
+// control under it gets a CancelTrigger, so the back key presses `cancelControl` whichever of them
+// is selected; with no cancel control the back key does nothing on that screen. Call it while the
+// scene is assembled, after the screen's controls exist.
+void RegisterScreen(ScreenManager& manager, BaseScreen& screen, Selectable* cancelControl);
 
 // One manager per type, found by the screens' owners without climbing the scene.
 class Services {

@@ -134,7 +134,7 @@ TEST_F(ScreenshotTest, StartDragPauseMenuAndGameOverWithANewBest) {
           "SHOT(mid-game.png)\nup 340 800\nframes 60\ndump " +
               Path("dropped.json") +
               "\n"
-              "tap PauseButton\nframes 40\nSHOT(pause.png)\ntap PauseMenuButton\nframes 10\nSHOT(menu.png)\n",
+              "tap PauseButton\nframes 46\nSHOT(pause.png)\ntap PauseMenuButton\nframes 40\nSHOT(menu.png)\n",
           {"board.png", "mid-game.png", "pause.png", "menu.png"});
 
     // One square fits, fills the bottom row and beats the best; then nothing else fits.

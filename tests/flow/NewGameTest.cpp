@@ -164,6 +164,18 @@ TEST_F(NewGameTest, ReplayOnTheGameOverScreenStartsAFreshGame) {
     ASSERT_TRUE(Drop(0, 4, 4)) << "the new game plays";
 }
 
+// The back key on the game-over screen presses its one control, as Escape and a script's `back` do.
+TEST_F(NewGameTest, TheBackKeyOnTheGameOverScreenPlaysAgain) {
+    LoseAGame();
+    for (int i = 0; i < 10 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
+    ASSERT_TRUE(GameOverShown());
+    ASSERT_EQ(Script("back\n"), 0);
+    EXPECT_EQ(Game().state(), GameState::Replaying);
+    ASSERT_TRUE(Until(GameState::Playing, 5));
+    EXPECT_FALSE(GameOverShown());
+    ExpectAFreshGame();
+}
+
 // The pause popup's replay: the score of the abandoned game is gone, its high score is kept.
 TEST_F(NewGameTest, ReplayFromThePausePathKeepsTheHighScoreReached) {
     SetBoard(ROW_BOARD);

@@ -153,6 +153,10 @@ bool GameTest::Tap(const std::string& name) {
     return false;
 }
 
+int GameTest::Script(std::string_view lines) {
+    return m_Game->driver().RunScriptText(lines);
+}
+
 Vector2 GameTest::CellOnScreen(int col, int row) const {
     return m_Game->driver().ToScript(TheBoard().GetElement(col, row)->gameObject().position());
 }

@@ -92,6 +92,8 @@ protected:
     Vector2 Drag(int slot, int col, int row);
     // Presses the UI control on the scene object of that name, as the script's tap.
     bool Tap(const std::string& name);
+    // Script lines run by the headless driver, as `--script` runs them: its exit status.
+    int Script(std::string_view lines);
     Vector2 CellOnScreen(int col, int row) const;
     // The centre of the slot's selection area, where a finger picks its piece up.
     Vector2 SlotOnScreen(int slot) const;

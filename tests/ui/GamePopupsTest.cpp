@@ -279,55 +279,108 @@ TEST_F(LoadingTest, LogoPulsesWithoutEndUntilTheScreenIsHidden) {
     EXPECT_EQ(Tweens::Manager().activeCount(), 1) << "one pulse, not one per start";
 }
 
-// The pause popup and the menu in the running game, pressed as a player presses them.
+// The pause popup and the menu in the running game, pressed as a player presses them. They open
+// and close through the screen manager, whose pass runs every 0.1 s: a panel asked for shows by
+// the next pass, and one opened over another after the other's fade-out.
 class PausePopupTest : public Testing::GameTest {
 protected:
+    static constexpr double PASS = 0.1;
+    // The pause popup fades out, then the menu shows at the next pass.
+    static constexpr double POPUP_TO_MENU = 0.3 + 2 * PASS;
+
     GameDisplay& Display() { return *Game().display(); }
     GUIPausePopup& Popup() { return *Display().references().pausePopup; }
     GUIMenu& Menu() { return *Display().references().menu; }
     bool CanTouch() { return Game().input()->canTouch(); }
+    bool ShadowOn() { return Popup().gameObject().Find("PauseShadow")->GetComponent<Image>()->enabled(); }
     std::string SoundIconName() {
-        const Image* icon = E().FindObject("PauseSoundButton")->Find("Icon")->GetComponent<Image>();
+        const Image* icon =
+            Popup().gameObject().Find("PauseContainer/PauseSoundButton/Icon")->GetComponent<Image>();
         return E().textures().NameOf(icon->sprite()->texture);
+    }
+    void Pause() {
+        ASSERT_TRUE(Tap("PauseButton"));
+        Seconds(PASS);
+        ASSERT_TRUE(Popup().isShown());
     }
 };
 
 TEST_F(PausePopupTest, PauseThenResumeGivesTheBoardItsTouchesBack) {
     ASSERT_TRUE(Tap("PauseButton"));
+    EXPECT_FALSE(CanTouch()) << "no drag may start before the popup shows";
+    Seconds(PASS);
     EXPECT_TRUE(Popup().isShown());
-    EXPECT_FALSE(CanTouch());
-    Seconds(0.6);
+    Seconds(0.5);
     ASSERT_TRUE(Tap("PauseResumeButton"));
-    Seconds(0.4);
-    EXPECT_FALSE(Popup().isShown());
     EXPECT_TRUE(CanTouch());
-    EXPECT_FALSE(E().FindObject("PauseShadow")->GetComponent<Image>()->enabled());
+    Seconds(PASS + 0.3);
+    EXPECT_FALSE(Popup().isShown());
+    EXPECT_FALSE(ShadowOn());
+    EXPECT_FALSE(Popup().gameObject().activeSelf());
 }
 
 TEST_F(PausePopupTest, LosingClosesThePopupWithoutTouchingTheTouchSwitch) {
-    ASSERT_TRUE(Tap("PauseButton"));
-    Seconds(0.6);
+    Pause();
+    Seconds(0.5);
     Display().HandleLose();
+    EXPECT_FALSE(Popup().isShown()) << "closed at once, not at the next pass";
     Seconds(0.4);
-    EXPECT_FALSE(Popup().isShown());
-    EXPECT_FALSE(E().FindObject("PauseShadow")->GetComponent<Image>()->enabled());
+    EXPECT_FALSE(ShadowOn());
     EXPECT_FALSE(CanTouch());
 }
 
-TEST_F(PausePopupTest, TheBackKeyPausesAndResumes) {
+// Escape in the window, `back` in a script: the back key goes to the current screen's cancel
+// control, whatever the player touched last.
+TEST_F(PausePopupTest, TheBackKeyPausesResumesAndClosesTheMenuBackToThePopup) {
+    Drop(0, 4, 4);  // a touch on the board clears the UI selection
+    Seconds(PASS);
     E().input().PushBack();
     Frames(1);
-    EXPECT_TRUE(Popup().isShown());
     EXPECT_FALSE(CanTouch());
-    Seconds(0.6);
+    Seconds(PASS);
+    EXPECT_TRUE(Popup().isShown());
+    Seconds(0.5);
     E().input().PushBack();
     Frames(1);
-    Seconds(0.4);
+    Seconds(PASS + 0.3);
+    EXPECT_FALSE(Popup().isShown());
+    EXPECT_TRUE(CanTouch());
+
+    Pause();
+    ASSERT_TRUE(Tap("PauseSoundButton"));  // the back key still resumes from another control
+    ASSERT_TRUE(Tap("PauseSoundButton"));
+    ASSERT_TRUE(Tap("PauseMenuButton"));
+    Seconds(POPUP_TO_MENU);
+    ASSERT_EQ(Menu().state(), GUIMenu::State::SHOWED);
+    E().input().PushBack();
+    Frames(1);
+    Seconds(PASS);
+    EXPECT_EQ(Menu().state(), GUIMenu::State::HIDED);
+    EXPECT_TRUE(Popup().isShown()) << "the menu goes back to the pause popup";
+    EXPECT_FALSE(CanTouch());
+    Seconds(PASS);
+    E().input().PushBack();
+    Frames(1);
+    Seconds(PASS + 0.3);
     EXPECT_FALSE(Popup().isShown());
     EXPECT_TRUE(CanTouch());
 }
 
-TEST_F(PausePopupTest, ThePauseButtonDoesNothingOnceTheGameIsLost) {
+TEST_F(PausePopupTest, AScriptsBackWalksThePanelsAsEscapeDoes) {
+    ASSERT_EQ(Script("back\nwait 0.2\n"), 0);
+    EXPECT_TRUE(Popup().isShown());
+    ASSERT_EQ(Script("wait 0.5\ntap PauseMenuButton\nwait 0.6\n"), 0);
+    ASSERT_EQ(Menu().state(), GUIMenu::State::SHOWED);
+    ASSERT_EQ(Script("back\nwait 0.2\n"), 0);
+    EXPECT_EQ(Menu().state(), GUIMenu::State::HIDED);
+    EXPECT_TRUE(Popup().isShown());
+    ASSERT_EQ(Script("back\nwait 0.5\n"), 0);
+    EXPECT_FALSE(Popup().isShown());
+    EXPECT_FALSE(Menu().gameObject().activeSelf());
+    EXPECT_TRUE(CanTouch());
+}
+
+TEST_F(PausePopupTest, ThePauseButtonAndTheBackKeyDoNothingOnceTheGameIsLost) {
     SetBoard({"XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.",
               "XXXXXXXXX.", "XXXXXXXXX.", "XXXXXXXXX.", ".XXXXXXXXX"});
     Game().Lose();
@@ -335,13 +388,17 @@ TEST_F(PausePopupTest, ThePauseButtonDoesNothingOnceTheGameIsLost) {
     Tap("PauseButton");
     Seconds(0.6);
     EXPECT_FALSE(Popup().isShown()) << "it would stay open under the game-over screen";
+    E().input().PushBack();
+    Frames(1);
+    Seconds(0.6);
+    EXPECT_FALSE(Popup().isShown());
+    EXPECT_EQ(Game().state(), GameState::Lose);
 }
 
 TEST_F(PausePopupTest, ReplayInTheSecondArtSetStartsANewGameInItAndRemembersIt) {
     SetBoard({"..........", "..........", "..........", "..........", "..........", "..........",
               "..........", "..........", "..........", "XXX......."});
-    ASSERT_TRUE(Tap("PauseButton"));
-    Seconds(0.6);
+    Pause();
     ASSERT_TRUE(Tap("PauseReplay2Button"));
     EXPECT_EQ(Game().gridElementSettingVer(), GridElementSettingVer::VER_2);
     EXPECT_EQ(Game().state(), GameState::Replaying);
@@ -357,13 +414,14 @@ TEST_F(PausePopupTest, ReplayInTheSecondArtSetStartsANewGameInItAndRemembersIt) 
 }
 
 TEST_F(PausePopupTest, RefusedReplayKeepsTheArtSetOfTheGameUnderWay) {
-    ASSERT_TRUE(Tap("PauseButton"));
-    Seconds(0.6);
+    Pause();
     ASSERT_TRUE(Tap("PauseReplay2Button"));
     ASSERT_EQ(Game().state(), GameState::Replaying);
-    // A second new game while the first is on its way is refused.
-    ASSERT_TRUE(Tap("PauseButton"));
-    ASSERT_TRUE(Tap("PauseReplay3Button"));
+    // A second new game while the first is on its way is refused; the popup shows after the
+    // first one's fade-out.
+    Display().ShowPausePopup();
+    EXPECT_FALSE(Popup().isShown());
+    Display().references().pausePopup->Replay3();
     EXPECT_EQ(Game().gridElementSettingVer(), GridElementSettingVer::VER_2);
     ASSERT_TRUE(Until(GameState::Playing, 5));
     EXPECT_TRUE(CanTouch());
@@ -376,28 +434,31 @@ TEST_F(PausePopupTest, SoundControlShowsTheStoredSwitchAndFlipsIt) {
     Restart();
     ASSERT_TRUE(Until(GameState::Playing));
     EXPECT_NE(SoundIconName().find("sound_off"), std::string::npos);
-    ASSERT_TRUE(Tap("PauseButton"));
-    Seconds(0.6);
+    Pause();
     ASSERT_TRUE(Tap("PauseSoundButton"));
     EXPECT_TRUE(SoundManager::Instance()->IsSoundOn());
     EXPECT_NE(SoundIconName().find("sound_on"), std::string::npos);
 }
 
 TEST_F(PausePopupTest, MenuOpensFromThePopupStartsABoardAndClosesBackToThePopup) {
-    ASSERT_TRUE(Tap("PauseButton"));
-    Seconds(0.6);
+    Pause();
     ASSERT_TRUE(Tap("PauseMenuButton"));
-    EXPECT_EQ(Menu().state(), GUIMenu::State::SHOWED);
     EXPECT_FALSE(Popup().isShown());
+    Seconds(POPUP_TO_MENU);
+    EXPECT_EQ(Menu().state(), GUIMenu::State::SHOWED);
     ASSERT_TRUE(Tap("MenuCloseButton"));
+    Seconds(PASS);
     EXPECT_EQ(Menu().state(), GUIMenu::State::HIDED);
     EXPECT_TRUE(Popup().isShown());
     EXPECT_FALSE(CanTouch());
 
-    Seconds(0.6);
+    Seconds(0.5);
     ASSERT_TRUE(Tap("PauseMenuButton"));
+    Seconds(POPUP_TO_MENU);
     ASSERT_TRUE(Tap("MenuArt3Button"));
+    Seconds(PASS);
     EXPECT_FALSE(Menu().gameObject().activeSelf());
+    EXPECT_FALSE(Popup().isShown()) << "a new game closes the pause popup under the menu too";
     ASSERT_TRUE(Until(GameState::Playing, 5));
     EXPECT_EQ(Game().gridElementSettingVer(), GridElementSettingVer::VER_3);
     EXPECT_EQ(StoredInt(Consts::PREFS_DIAMOND_BLOCK_TYPE), 2);
@@ -412,8 +473,9 @@ TEST_F(PausePopupTest, AMenuOpenedDuringTheLastPlacementClosesWhenTheGameIsLost)
               "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X"});
     SetTray({DOT, std::nullopt, LINE5_ACROSS});
     ASSERT_TRUE(Drop(0, 0, 0));
-    ASSERT_TRUE(Tap("PauseButton"));
+    Pause();
     ASSERT_TRUE(Tap("PauseMenuButton"));
+    Seconds(POPUP_TO_MENU);
     ASSERT_EQ(Menu().state(), GUIMenu::State::SHOWED);
     ASSERT_EQ(Game().state(), GameState::Playing) << "the placement is still under way";
     ASSERT_TRUE(Until(GameState::Lose, 5));
