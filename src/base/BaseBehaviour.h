@@ -1,6 +1,8 @@
 // The base of the game's scene components: on destruction it lets go of what it referenced.
 #pragma once
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +25,10 @@ struct IsArray : std::false_type {};
 template <class T, size_t N>
 struct IsArray<std::array<T, N>> : std::true_type {};
 template <class T>
+struct IsAtomic : std::false_type {};
+template <class T>
+struct IsAtomic<std::atomic<T>> : std::true_type {};
+template <class T>
 struct IsMap : std::false_type {};
 template <class K, class V, class C, class A>
 struct IsMap<std::map<K, V, C, A>> : std::true_type {};
@@ -37,8 +43,8 @@ void Release(T& field) {
         field.clear();
     } else if constexpr (IsArray<T>::value) {
         for (auto& element : field) element = typename T::value_type{};
-    } else if constexpr (std::is_arithmetic_v<T>) {
-        // primitives keep their last values
+    } else if constexpr (std::is_arithmetic_v<T> || IsAtomic<T>::value) {
+        // primitives keep their last values (an atomic one may still be read by a worker)
     } else {
         field = T{};
     }
@@ -54,6 +60,19 @@ void Release(std::shared_ptr<std::vector<T>>& field) {
 }  // namespace ReferenceRelease
 
 class BaseBehaviour : public Tolm::Component {
+public:
+    struct ReleasedField {
+        const void* at;
+        size_t size, align;
+    };
+    // Releases now and tells `listener` of every field the release lists, so a test can find
+    // one a class forgot to list.
+    void ReleaseReferencesListening(const std::function<void(const ReleasedField&)>& listener) {
+        m_ReleaseListener = &listener;
+        ReleaseReferences();
+        m_ReleaseListener = nullptr;
+    }
+
 protected:
     // Classes with their own destruction step call this one first.
     void OnDestroy() override;
@@ -61,7 +80,11 @@ protected:
     virtual void ReleaseReferences() {}
 
     template <class... Fields>
-    static void ReleaseFields(Fields&... fields) {
+    void ReleaseFields(Fields&... fields) const {
+        if (m_ReleaseListener) ((*m_ReleaseListener)({&fields, sizeof(Fields), alignof(Fields)}), ...);
         (ReferenceRelease::Release(fields), ...);
     }
+
+private:
+    const std::function<void(const ReleasedField&)>* m_ReleaseListener = nullptr;
 };

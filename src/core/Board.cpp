@@ -342,7 +342,7 @@ void Board::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_Container, m_GridElementTemplate, m_Grid, m_State, m_Highlighted, m_Suggested,
                   m_TypeCountDictionary, m_CheckingBrokenElements, m_CheckingBrokenLines, m_Palette,
-                  m_PendingClear);
+                  m_PendingClear, m_BoardBound, m_BuiltColumns, m_Initializing);
     m_BuiltColumns = 0;
 }
 

@@ -92,7 +92,8 @@ void ScoreController::OnApplicationFocus(bool hasFocus) {
 
 void ScoreController::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_CurrentScoreText, m_HighScoreText, m_PendingClear, m_Loaded);
+    ReleaseFields(m_CurrentScoreText, m_HighScoreText, m_PendingClear, m_Loaded, m_CurrentScore, m_HighScore,
+                  m_GotHighScore);
 }
 
 }  // namespace Tolm

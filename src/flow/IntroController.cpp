@@ -138,7 +138,7 @@ Task IntroController::DoBoot() {
 
 void IntroController::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_References);
+    ReleaseFields(m_References, m_FirebaseReadyToUse, m_ScenesLoaded, m_Done);
 }
 
 }  // namespace Tolm

@@ -298,7 +298,10 @@ void Block::SetSquaresSortingOrder(int order) {
 void Block::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_OnPlacedBlock, m_OnHeldMoved, m_TintTween, m_Transform, m_ElementRenderers,
-                  m_ElementTransforms, m_RelativeGridCoordinates, m_TypeData, m_PlacementLoop);
+                  m_ElementTransforms, m_RelativeGridCoordinates, m_TypeData, m_PlacementLoop, m_Angle, m_Id,
+                  m_NumberId, m_BlockRect, m_OriginalPosition, m_MovingOffsetX, m_HandMoving, m_ShouldMove,
+                  m_HandReleased, m_ShouldMoveBack, m_ShouldSwap, m_ShouldBePlaced, m_LastTargetPosition,
+                  m_TargetPosition, m_MovingOffsetType, m_CanMove);
 }
 
 ObjectTemplate MakeBlockTemplate(std::string name, std::vector<GridCoordinate> squares) {

@@ -257,7 +257,8 @@ const BlockGroup* RemoteConfigure::GetBlockGroupById(int id) const {
 
 void RemoteConfigure::ReleaseReferences() {
     Singleton<RemoteConfigure>::ReleaseReferences();
-    ReleaseFields(spawnRules, canFitBlockIdArray, m_BlockGroups);
+    ReleaseFields(spawnRules, spawnRuleId, canFitBlockIdArray, m_BlockGroups, m_Flags, m_SavedRemoteData,
+                  m_RatingRule);
 }
 
 }  // namespace Tolm

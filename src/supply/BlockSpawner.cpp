@@ -484,7 +484,7 @@ void BlockSpawner::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
     ReleaseFields(m_BlockContainer, m_SpawningPositions, m_NewBlockSetting, m_Blocks, m_BlockSpawnDatas,
                   m_CurrentSpawnRule, m_SuggestedElements, m_FitFootprints, m_Board, m_Palette,
-                  m_PlacementLoop, m_BoardToFit);
+                  m_PlacementLoop, m_BoardToFit, m_SpawnedCount);
 }
 
 }  // namespace Tolm

@@ -31,7 +31,7 @@ class ScreenManager;
 
 class GameDisplay final : public BaseBehaviour {
 public:
-    const Vector3 CACHED_ROOT_POSITION{1000, 1000, 0};
+    static constexpr Vector3 CACHED_ROOT_POSITION{1000, 1000, 0};
     static constexpr int BANNER_TOP = Consts::BANNER_POSITION_TOP;
     static constexpr int BANNER_BOTTOM = Consts::BANNER_POSITION_BOTTOM;
 
