@@ -170,6 +170,11 @@ TEST(Font, DamagedTablesAreRefusedBeforeAnyGlyphIsPacked) {
              for (size_t i = 0, n = Get(f, cmap + 2, 2); i < n; ++i)
                  Put(f, cmap + 4 + i * 8 + 4, 4, 0x7fff0000);
          }},
+        {"a character map in a format the reader does not know",
+         [&](std::string& f) {
+             for (size_t i = 0, n = Get(f, cmap + 2, 2); i < n; ++i)
+                 Put(f, cmap + Get(f, cmap + 4 + i * 8 + 4, 4), 2, 2);
+         }},
         {"outline boxes whose right edge is left of their left edge",
          [&](std::string& f) { boxes(f, 201, -221); }},
         {"outline boxes wider than any atlas", [&](std::string& f) { boxes(f, -32768, 32767); }},

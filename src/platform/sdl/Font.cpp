@@ -147,7 +147,7 @@ private:
             case 13:
                 return left >= 16 && left >= 16 + size_t(U32(at + 12)) * 12;
             default:
-                return true;  // stb reads nothing more of other formats
+                return false;  // stb asserts on every other format (2 among them)
         }
     }
 
