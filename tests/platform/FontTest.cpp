@@ -178,6 +178,7 @@ TEST(Font, DamagedTablesAreRefusedBeforeAnyGlyphIsPacked) {
         {"outline boxes whose right edge is left of their left edge",
          [&](std::string& f) { boxes(f, 201, -221); }},
         {"outline boxes wider than any atlas", [&](std::string& f) { boxes(f, -32768, 32767); }},
+        {"outline boxes too narrow for their outline", [&](std::string& f) { boxes(f, 0, 0); }},
     };
     for (const Case& c : cases) {
         std::string damaged = font;

@@ -88,8 +88,9 @@ public:
                     return "character " + std::to_string(cp) + " maps past the glyphs";
                 if (glyf.length && !GlyphFits(size_t(glyph), 0))
                     return "the outline of glyph " + std::to_string(glyph) + " runs past it";
-                if (glyf.length && !GlyphBoxFits(face, glyph, height))
-                    return "the box of glyph " + std::to_string(glyph) + " is inverted or too large";
+                if (glyf.length && !GlyphOutlineFits(face, glyph, height))
+                    return "the box of glyph " + std::to_string(glyph) +
+                           " is inverted, too large or not around its outline";
             }
         return {};
     }
@@ -195,12 +196,39 @@ private:
     }
 
     // The packer is handed each glyph's box as it is: an inverted one gives it a negative size
-    // it cannot place, and one larger than the biggest atlas can never be packed.
-    static bool GlyphBoxFits(const stbtt_fontinfo& face, int glyph, int lineHeight) {
+    // it cannot place, and one larger than the biggest atlas can never be packed. The
+    // rasteriser sizes its bitmap by the box too, and asserts on an outline that leaves it.
+    static bool GlyphOutlineFits(const stbtt_fontinfo& face, int glyph, int lineHeight) {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         if (!stbtt_GetGlyphBox(&face, glyph, &x0, &y0, &x1, &y1)) return true;  // no outline
         const int64_t limit = int64_t(lineHeight) * Font::MAX_ATLAS_SIDE / (2 * Font::MAX_BAKED_SIZE);
-        return x0 <= x1 && y0 <= y1 && int64_t(x1) - x0 <= limit && int64_t(y1) - y0 <= limit;
+        if (x0 > x1 || y0 > y1 || int64_t(x1) - x0 > limit || int64_t(y1) - y0 > limit) return false;
+        // One unit of slack for the rounding of boxes computed from the curves.
+        const auto inside = [&](float x, float y) {
+            return x >= float(x0) - 1 && x <= float(x1) + 1 && y >= float(y0) - 1 && y <= float(y1) + 1;
+        };
+        // A quadratic's extreme along one axis, where it has one between its ends.
+        const auto extreme = [](float from, float control, float to) {
+            const float denominator = from - 2 * control + to;
+            const float t = denominator != 0 ? (from - control) / denominator : 0;
+            if (t <= 0 || t >= 1) return from;
+            return (1 - t) * (1 - t) * from + 2 * (1 - t) * t * control + t * t * to;
+        };
+        stbtt_vertex* vertices = nullptr;
+        const int count = stbtt_GetGlyphShape(&face, glyph, &vertices);
+        bool fits = true;
+        float px = 0, py = 0;
+        for (int i = 0; i < count && fits; ++i) {
+            const stbtt_vertex& v = vertices[i];
+            const float x = v.x, y = v.y;
+            fits = inside(x, y);
+            if (fits && v.type == STBTT_vcurve)
+                fits = inside(extreme(px, v.cx, x), py) && inside(px, extreme(py, v.cy, y));
+            px = x;
+            py = y;
+        }
+        stbtt_FreeShape(&face, vertices);
+        return fits;
     }
 
     // What stb reads of the pair adjustments (lookup type 2) when it kerns two glyphs.
