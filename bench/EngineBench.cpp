@@ -11,6 +11,8 @@
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "services/Consts.h"
+#include "services/PrefsUtils.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ struct BootedGame {
         setup
             .standIns = {};  // no remote configuration and no record files, as this frame was always measured
         game = std::make_unique<HeadlessGame>(std::move(setup));
+        // A player past the tutorial: the idle frame of a game, without the tutorial's overlay.
+        PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
         for (int i = 0; i < 600 && !IsBootDone(engine()); ++i) platform().Step(engine());
         platform().Run(engine(), 10);
     }

@@ -3,6 +3,7 @@
 #include "content/Art.h"
 #include "content/Hud.h"
 #include "content/Scenes.h"
+#include "content/TutorialOverlay.h"
 #include "core/Board.h"
 #include "core/GridElement.h"
 #include "core/ScoreController.h"
@@ -132,6 +133,7 @@ void BuildGamePlay(Scene&) {
     refs.score = header.score;
     refs.spawner = AddTray(engine, refs.board, std::move(*catalogue));
     refs.input = AddInput(engine, refs.camera);
+    refs.tutorial = BuildTutorial(engine, refs.board);
     const HudDisplay hud = BuildDisplay(engine, header, refs.camera, library->artSets);
     refs.display = hud.display;
     refs.floatingScoreColorSetting = &hud.library->floatingScoreColors;

@@ -223,6 +223,40 @@ int LogoTexture(TextureStore& textures, int size) {
     return textures.Create(name, size, size, painter.ToRgba());
 }
 
+// A hand pointing up: the index finger raised, the other three folded over the palm, the thumb
+// against its side and a cuff at the wrist.
+Distance HandShape() {
+    return Union({Capsule(0.36f, 0.11f, 0.36f, 0.52f, 0.085f), Box(0.27f, 0.44f, 0.82f, 0.84f, 0.12f),
+                  Capsule(0.52f, 0.47f, 0.52f, 0.56f, 0.075f), Capsule(0.66f, 0.5f, 0.66f, 0.58f, 0.072f),
+                  Capsule(0.78f, 0.54f, 0.78f, 0.62f, 0.062f), Capsule(0.31f, 0.7f, 0.15f, 0.52f, 0.072f),
+                  Box(0.35f, 0.82f, 0.78f, 0.99f, 0.04f)});
+}
+
+int TutorialHandTexture(TextureStore& textures, int size) {
+    const std::string name = "tutorial_hand_" + std::to_string(size);
+    if (int found = FindTexture(textures, name); found >= 0) return found;
+    ShapePainter painter(size);
+    const Distance hand = HandShape();
+    const float rim = 0.03f;
+    painter.Fill([&hand, rim](float x, float y) { return hand(x, y) - rim; }, Color::Rgb(30, 34, 52));
+    painter.Fill(hand, Color::White());
+    // The folded fingers' creases, so the fist reads as a hand and not a mitten.
+    const Color crease = Color::Rgb(190, 196, 214);
+    for (float x : {0.59f, 0.72f}) painter.Fill(Capsule(x, 0.5f, x, 0.6f, 0.008f), crease);
+    painter.Fill(Box(0.35f, 0.82f, 0.78f, 0.99f, 0.04f), Color::Rgb(96, 170, 255));
+    return textures.Create(name, size, size, painter.ToRgba());
+}
+
+int TutorialRingTexture(TextureStore& textures, int size) {
+    const std::string name = "tutorial_ring_" + std::to_string(size);
+    if (int found = FindTexture(textures, name); found >= 0) return found;
+    ShapePainter painter(size);
+    painter.Fill(Circle(0.5f, 0.5f, 0.42f), Color{1, 1, 1, 0.25f});
+    painter.Fill([](float x, float y) { return std::fabs(std::hypot(x - 0.5f, y - 0.5f) - 0.42f) - 0.05f; },
+                 Color::White());
+    return textures.Create(name, size, size, painter.ToRgba());
+}
+
 SpritePtr HudSprite(const TextureStore& textures, int texture) {
     return MakeSprite(textures, texture, 1);
 }

@@ -13,6 +13,13 @@ int HudIconTexture(TextureStore& textures, HudIcon icon, int sizePixels);
 // The loading screen's logo: four tiles of a piece in the game's colours.
 int LogoTexture(TextureStore& textures, int sizePixels);
 
+// The tutorial's pointing hand (white with a dark rim, finger up, its tip at the top left,
+// about 36 % across) and the ring that shows where the fingertip presses.
+int TutorialHandTexture(TextureStore& textures, int sizePixels);
+int TutorialRingTexture(TextureStore& textures, int sizePixels);
+// Where the hand's fingertip is, as a pivot (from the bottom left).
+inline constexpr Vector2 TUTORIAL_HAND_TIP{0.36f, 0.97f};
+
 // A sprite of the whole texture at one pixel per canvas unit.
 SpritePtr HudSprite(const TextureStore& textures, int texture);
 

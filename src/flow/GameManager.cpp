@@ -11,6 +11,7 @@
 #include "engine/Render.h"
 #include "engine/Resources.h"
 #include "flow/IntroController.h"
+#include "flow/TutorialController.h"
 #include "pieces/Block.h"
 #include "pieces/PlayerInput.h"
 #include "services/AdmobManager.h"
@@ -47,6 +48,7 @@ void GameManager::Configure(const References& r) {
     m_Spawner = r.spawner;
     m_Input = r.input;
     m_Score = r.score;
+    m_Tutorial = r.tutorial;
     m_Display = r.display;
     m_Camera = r.camera;
     m_GridElementTypeSettingVer1 = r.gridElementTypeSettingVer1;
@@ -224,6 +226,7 @@ Task GameManager::DoStartUp() {
                               : diamond == 1 ? GridElementSettingVer::VER_2
                                              : GridElementSettingVer::VER_3;
 
+    if (m_Tutorial) m_Tutorial->Configure();
     HandleTutorial();
     if (!isOnTutorialMode()) {
         m_Board->LoadBoardData();
@@ -428,28 +431,22 @@ void GameManager::SaveGameInProgress() {
     // The last piece of a tray is on its way to the board: the tray it would leave empty is
     // dealt now, so the saved game keeps its turn and shape counters, and for the board as the
     // placement leaves it, so it is the tray the placement itself would deal.
-    if (m_PlacingPiece && !m_Spawner->AnyBlockLeft()) m_Spawner->SpawnAllNewBlocks(m_PendingClearElements);
+    // The tutorial deals its own trays and, after its last step, the first one of the game.
+    if (m_PlacingPiece && !isOnTutorialMode() && !m_Spawner->AnyBlockLeft())
+        m_Spawner->SpawnAllNewBlocks(m_PendingClearElements);
     m_Board->SaveBoardData();
     m_Spawner->SaveBlocks();
     PrefsUtils::Save();
 }
 
-void GameManager::HandleTutorial() {
-    if (PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL)) return;
-    // No tutorial steps are shipped yet, so the tutorial is over as soon as it is due.
-    PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
-    PrefsUtils::Save();
-    LogAnalyticsEvent("first_play_game");
-}
-
 void GameManager::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_Board, m_Spawner, m_Input, m_Score, m_Display, m_Camera, m_GridElementTypeSettingVer1,
-                  m_GridElementTypeSettingVer2, m_GridElementTypeSettingVer3, m_FloatingScoreColorSetting,
-                  m_HighlightTextEffectColorSetting, m_IsCompletelyLoaded, m_IsRemoteFetched,
-                  m_GridElementSettingVer, m_ScreenType, m_CheckingElements, m_WillBreakElements,
-                  m_WillBreakElementsContainOnPlacedBlock, m_SuggestedElements, m_BrokenLines,
-                  m_CanPlaceBlock, m_PlacingBlock, m_PlacedBlockCount, m_BrokenSessionCount,
+    ReleaseFields(m_Board, m_Spawner, m_Input, m_Score, m_Tutorial, m_Display, m_Camera,
+                  m_GridElementTypeSettingVer1, m_GridElementTypeSettingVer2, m_GridElementTypeSettingVer3,
+                  m_FloatingScoreColorSetting, m_HighlightTextEffectColorSetting, m_IsCompletelyLoaded,
+                  m_IsRemoteFetched, m_GridElementSettingVer, m_ScreenType, m_CheckingElements,
+                  m_WillBreakElements, m_WillBreakElementsContainOnPlacedBlock, m_SuggestedElements,
+                  m_BrokenLines, m_CanPlaceBlock, m_PlacingBlock, m_PlacedBlockCount, m_BrokenSessionCount,
                   m_CurrentTutorialData, m_State, m_TaskState, m_RoutineRunner, m_PlacingPiece,
                   m_PendingClearElements, m_PendingBonus, m_PlayedTimeCountedUntil);
 }

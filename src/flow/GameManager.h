@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/GameTypes.h"
 #include "base/Singleton.h"
 #include "core/PendingClear.h"
+#include "flow/TutorialData.h"
 #include "pieces/PlacementLoop.h"
 #include "ui/GameSession.h"
 
@@ -26,9 +28,9 @@ class GridElement;
 class GridElementTypeSetting;
 class PlayerInput;
 class ScoreController;
+class TutorialController;
 struct FloatingScoreColorSetting;
 struct HighlightTextEffectColorSetting;
-struct TutorialData;
 
 class GameManager final : public Singleton<GameManager>,
                           public GameSession,
@@ -41,6 +43,7 @@ public:
         BlockSpawner* spawner = nullptr;
         PlayerInput* input = nullptr;
         ScoreController* score = nullptr;
+        TutorialController* tutorial = nullptr;
         GameDisplay* display = nullptr;
         Camera* camera = nullptr;
         const GridElementTypeSetting* gridElementTypeSettingVer1 = nullptr;
@@ -56,6 +59,7 @@ public:
     GameDisplay* display() const { return m_Display; }
     PlayerInput* input() const override { return m_Input; }
     ScoreController* score() const { return m_Score; }
+    TutorialController* tutorial() const { return m_Tutorial; }
     bool isCompletelyLoaded() const { return m_IsCompletelyLoaded; }
     void SetIsCompletelyLoaded(bool value) { m_IsCompletelyLoaded = value; }
     bool isRemoteFetched() const { return m_IsRemoteFetched; }
@@ -72,7 +76,8 @@ public:
     GameState state() const override { return m_State; }
     const GridElementTypeSetting& gridElementTypeSetting() const;
     int blockTypeCount() const;
-    bool isOnTutorialMode() const override { return m_CurrentTutorialData != nullptr; }
+    bool isOnTutorialMode() const override { return m_CurrentTutorialData.has_value(); }
+    const std::optional<TutorialData>& currentTutorialData() const { return m_CurrentTutorialData; }
 
     void StartUp();
     void Losing();
@@ -97,7 +102,14 @@ public:
     bool CheckAvailableSpaceForBlocks();
     void MoveBackBlock(int index);
     void MoveBackAllBlocks();
+
+    // The tutorial: the next step set up on the board and tray, or the tutorial ended.
     void HandleTutorial();
+    // The targets' bounds in the board's local units; x and y are the centre.
+    Rect GetTutorialTargetUnitRect() const;
+    float UnitToPixel(float unit) const;
+    void SetTutorialTargetSortingOrders();
+    void ResetTutorialTargetSortingOrders();
 
     // The board and score as they will stand once the running placement has cleared its lines.
     bool IsPendingClear(const GridElement* element) const override;
@@ -132,6 +144,12 @@ private:
     // they hold, so they cannot deal, score or end the new game.
     void StopGameRoutines();
     void SaveGameInProgress();
+    // Whether one of the tray's pieces can cover the current step's targets.
+    bool CanPlayTutorialStep() const;
+    // After a refused drop or a return to the game: the hand and the blinking targets again.
+    void ShowTutorialHint();
+    // The last step's leftover pieces go back to the pool before the first tray of the game.
+    void ReturnTrayPieces();
     // The start counters and first-play date, before the first frame.
     void CountStart();
     void LogEventOpenGame();
@@ -150,6 +168,7 @@ private:
     BlockSpawner* m_Spawner = nullptr;
     PlayerInput* m_Input = nullptr;
     ScoreController* m_Score = nullptr;
+    TutorialController* m_Tutorial = nullptr;
     GameDisplay* m_Display = nullptr;
     Camera* m_Camera = nullptr;
     const GridElementTypeSetting* m_GridElementTypeSettingVer1 = nullptr;
@@ -170,7 +189,8 @@ private:
     bool m_PlacingBlock = false;
     int m_PlacedBlockCount = 0;
     int m_BrokenSessionCount = 0;
-    const TutorialData* m_CurrentTutorialData = nullptr;
+    // Held by value: the queue it came from has let go of it.
+    std::optional<TutorialData> m_CurrentTutorialData;
     GameState m_State = GameState::StartUp;
     TaskState m_TaskState = TaskState::Idle;
     // Runs the placement and losing routines apart from the controller's own, so a new game can

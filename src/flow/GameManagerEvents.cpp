@@ -153,7 +153,11 @@ void GameManager::HandleFocusGained() {
     }
     Logger::Log("FOCUS: banner clicked: ", banner, " | interstitial clicked: ", interstitial);
     m_ScreenType = ScreenType::NORMAL;
-    if (m_State == GameState::Playing) MoveBackAllBlocks();
+    if (m_State == GameState::Playing) {
+        MoveBackAllBlocks();
+        // A piece held when focus went is back in the tray: the hand shows the way again.
+        if (isOnTutorialMode() && !m_PlacingBlock) ShowTutorialHint();
+    }
 }
 
 void GameManager::HideBannerAtClickLimit() {

@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Pool.h"
 #include "flow/GameManager.h"
+#include "flow/TutorialController.h"
 #include "pieces/Block.h"
 #include "pieces/PlayerInput.h"
 #include "services/Consts.h"
@@ -31,6 +32,14 @@ bool Contains(const std::vector<GridElement*>& cells, const GridElement* cell) {
     return std::find(cells.begin(), cells.end(), cell) != cells.end();
 }
 
+bool CoversTutorialTargets(const std::vector<GridElement*>& cells,
+                           const std::vector<GridCoordinate>& targets) {
+    return cells.size() == targets.size() &&
+           std::all_of(cells.begin(), cells.end(), [&](const GridElement* cell) {
+               return std::find(targets.begin(), targets.end(), cell->coordinate) != targets.end();
+           });
+}
+
 }  // namespace
 
 bool GameManager::IsPendingClear(const GridElement* element) const {
@@ -44,6 +53,7 @@ void GameManager::SelectBlock(int index, Vector3 worldPosition) {
         block->SetBlockMovingOffsetX(block->gameObject().position().x - worldPosition.x);
         block->HandleSelected(worldPosition);
         block->SetOnHeldMoved([this](Block& held) { HandleHeldBlockMoved(held); });
+        if (isOnTutorialMode() && m_Tutorial) m_Tutorial->HideAnimation();
         m_Spawner->HandleSeletedBlock();
     }
     // The list keeps its cells so that a failed drop can show them again.
@@ -89,6 +99,12 @@ void GameManager::CalculateBreakingElements(Block* block) {
         m_Board->UnhighlightAllElements();
         return;
     }
+    // In the tutorial only the step's targets take the piece; the shadow still shows where it is.
+    if (isOnTutorialMode() &&
+        !CoversTutorialTargets(m_CheckingElements, m_CurrentTutorialData->targetPositions)) {
+        m_Board->HighlightDropPreview(m_CheckingElements, {}, block->typeData());
+        return;
+    }
 
     const auto& breaking = m_Board->HandleBreakingElements(m_CheckingElements, m_BrokenLines);
     m_WillBreakElements.assign(breaking.begin(), breaking.end());
@@ -118,6 +134,7 @@ void GameManager::UnselectBlock(int index, Vector3, bool hasCanceled) {
         m_CanPlaceBlock = false;
         m_PlacingBlock = true;
         m_RoutineRunner->StartTask(DoPlaceBlock(index));
+        if (isOnTutorialMode() && m_Tutorial) m_Tutorial->Hide();
         return;
     }
     SoundManager::Instance()->PlayPlacedFailed();
@@ -127,7 +144,10 @@ void GameManager::UnselectBlock(int index, Vector3, bool hasCanceled) {
     block->MoveBack();
     m_CanPlaceBlock = false;
     m_BrokenLines = 0;
-    for (GridElement* cell : m_SuggestedElements) cell->HighlightSuggestion(true);
+    if (isOnTutorialMode())
+        ShowTutorialHint();
+    else
+        for (GridElement* cell : m_SuggestedElements) cell->HighlightSuggestion(true);
 }
 
 Task GameManager::DoPlaceBlock(int index) {
@@ -163,8 +183,16 @@ Task GameManager::DoPlaceBlock(int index) {
 
     for (GridElement* cell : checking) cell->FillDisplay();
     for (GridElement* cell : breaking) cell->ClearData();
-    if (!m_Spawner->AnyBlockLeft()) m_Spawner->SpawnAllNewBlocks();
-    const bool available = CheckAvailableSpaceForBlocks();
+    // While steps remain each brings its own pieces; after the last one the game's first tray.
+    const bool stepsLeft = isOnTutorialMode() && m_Tutorial && m_Tutorial->tutorialLeftCount() > 0;
+    if (isOnTutorialMode() && !stepsLeft) {
+        ReturnTrayPieces();
+        m_Spawner->SpawnAllNewBlocks();
+    } else if (!isOnTutorialMode() && !m_Spawner->AnyBlockLeft()) {
+        m_Spawner->SpawnAllNewBlocks();
+    }
+    ResetTutorialTargetSortingOrders();
+    const bool available = stepsLeft || CheckAvailableSpaceForBlocks();
     checking.clear();
     block->Reset();
     engine().pool().Despawn(&block->gameObject());

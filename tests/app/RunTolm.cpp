@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,13 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
+}
+
+void StartPastTheTutorial(const std::string& dataDir) {
+    const std::string prefs = dataDir + "/prefs.json";
+    if (std::filesystem::exists(prefs)) return;
+    std::filesystem::create_directories(dataDir);
+    WriteFile(prefs, R"({"version":1,"int":{"prefs_shown_tutorial":1},"float":{},"string":{}})");
 }
 
 ProcessResult RunShell(const std::string& commandLine, const std::string& stdinText) {

@@ -18,5 +18,8 @@ ProcessResult RunShell(const std::string& commandLine, const std::string& stdinT
 std::string ShellQuote(const std::string& text);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
+// A data folder of a player who has been through the tutorial, unless the folder has a store
+// already: the next start goes straight to a game.
+void StartPastTheTutorial(const std::string& dataDir);
 
 }  // namespace Tolm::Testing

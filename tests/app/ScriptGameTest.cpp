@@ -19,9 +19,10 @@ using Json = nlohmann::ordered_json;
 class ScriptGame : public ::testing::Test {
 protected:
     std::string Path(const std::string& name) const { return work.path() + "/" + name; }
-    // A fresh data folder per run, so each run is a first start with the given seed.
+    // A fresh data folder per run, so each run is a first start (past the tutorial) with the seed.
     ProcessResult Run(const std::string& script, const std::string& dataName, const std::string& seed = "7") {
         WriteFile(Path("script.txt"), script);
+        StartPastTheTutorial(Path(dataName));
         return RunTolm({"--headless", "--data-dir", Path(dataName), "--assets", SourcePath("assets"),
                         "--seed", seed, "--script", Path("script.txt")});
     }

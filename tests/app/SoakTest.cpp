@@ -1,5 +1,6 @@
 // Whole games played by a first-fit bot through the headless driver, as a script would: it reads
-// the state dump, drops each piece on the first cell where it fits, and replays after each loss.
+// the state dump, plays the tutorial of the first start, drops each piece on the first cell where
+// it fits, and replays after each loss.
 // The sanitizer run plays 100 games (ten seeds of ten); the plain suite one game per seed.
 #include <gtest/gtest.h>
 
@@ -29,11 +30,19 @@ struct Move {
 };
 
 // The first slot, then the first cell from the bottom left, where every square of the piece
-// lands on an empty cell of the board.
+// lands on an empty cell of the board; in the tutorial only the marked cells count as empty.
 std::optional<Move> FirstFit(const nlohmann::json& dump) {
     std::set<std::pair<int, int>> filled;
     for (const auto& cell : dump["grid"])
         filled.insert({cell["coordX"].get<int>(), cell["coordY"].get<int>()});
+    if (dump["tutorial"].get<bool>()) {
+        std::set<std::pair<int, int>> targets;
+        for (const auto& cell : dump["suggested"])
+            targets.insert({cell["coordX"].get<int>(), cell["coordY"].get<int>()});
+        for (int x = 0; x < BOARD; ++x)
+            for (int y = 0; y < BOARD; ++y)
+                if (!targets.count({x, y})) filled.insert({x, y});
+    }
     for (int slot = 0; slot < 3; ++slot) {
         const auto& piece = dump["tray"][size_t(slot)];
         if (piece.is_null() || !piece["canMove"].get<bool>()) continue;

@@ -91,7 +91,8 @@ protected:
     std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
 
     // Runs the script over the data folder; the shots it names are kept for the docs as well.
-    void Shoot(const std::string& dataDir, const std::string& script, const std::vector<std::string>& shots) {
+    void Shoot(const std::string& dataDir, const std::string& script, const std::vector<std::string>& shots,
+               const std::string& aspect = "9:16") {
         const std::string scriptPath = Path("script-" + shots.front() + ".txt");
         std::string text = script;
         for (const std::string& shot : shots) {
@@ -101,7 +102,7 @@ protected:
         WriteFile(scriptPath, text);
         const ProcessResult run =
             RunTolm({"--headless", "--data-dir", dataDir, "--assets", SourcePath("assets"), "--seed", "7",
-                     "--ads", "off", "--script", scriptPath});
+                     "--ads", "off", "--aspect", aspect, "--script", scriptPath});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::filesystem::path docs = std::filesystem::path(TOLM_BINARY).parent_path() / "screenshots";
         std::error_code ignored;
@@ -110,10 +111,10 @@ protected:
             std::filesystem::copy_file(Path(shot), docs / shot,
                                        std::filesystem::copy_options::overwrite_existing, ignored);
     }
-    Picture Shot(const std::string& name) {
+    Picture Shot(const std::string& name, int height = 1280) {
         Picture picture = Load(Path(name));
         EXPECT_EQ(picture.width, 720) << name;
-        EXPECT_EQ(picture.height, 1280) << name;
+        EXPECT_EQ(picture.height, height) << name;
         return picture;
     }
 
@@ -121,6 +122,7 @@ protected:
 };
 
 TEST_F(ScreenshotTest, StartDragPauseMenuAndGameOverWithANewBest) {
+    StartPastTheTutorial(Path("fresh"));
     Shoot(Path("fresh"), "until Playing\nframes 30\nSHOT(start.png)\n", {"start.png"});
 
     WriteSavedGame(Path("mid"),
@@ -171,6 +173,35 @@ TEST_F(ScreenshotTest, StartDragPauseMenuAndGameOverWithANewBest) {
     EXPECT_GT(menu.Count(52, 62, 98, 3), 80000);
     // The new-best badge and the best score in gold.
     EXPECT_GT(over.Count(251, 188, 5, 10, 0, 200, 720, 900), 15000);
+}
+
+// The first start's first step on a phone of each shape: everything but the frame around the
+// target cells and the piece in the tray is dimmed, and the hand points the way.
+TEST_F(ScreenshotTest, TheTutorialDimsAllButTheFrameAndThePiece) {
+    struct Screen {
+        const char* aspect;
+        int height;
+        const char* name;
+    };
+    const Screen screens[] = {{"9:16", 1280, "tutorial.png"}, {"9:20", 1600, "tutorial-9x20.png"}};
+    StartPastTheTutorial(Path("past"));
+    Shoot(Path("past"), "until Playing\nframes 30\nSHOT(plain.png)\n", {"plain.png"});
+    const Picture plain = Shot("plain.png");
+    for (const Screen& screen : screens) {
+        Shoot(Path(std::string("first-") + screen.aspect),
+              "until Playing\nwait 1.6\nSHOT(" + std::string(screen.name) + ")\n", {screen.name},
+              screen.aspect);
+        const Picture step = Shot(screen.name, screen.height);
+        if (HasFailure()) return;
+        // The frame in its gold, around the four middle cells.
+        EXPECT_GT(step.Count(255, 214, 92, 12), 1500) << screen.name;
+        // The tray piece (yellow) keeps its colours.
+        EXPECT_GT(step.Count(251, 188, 5, 40, 0, step.height - 400, 720, step.height), 600) << screen.name;
+        if (screen.height != plain.height) continue;
+        // The header and the board's cells away from the frame are dimmed.
+        EXPECT_LT(step.Brightness(0, 0, 720, 220), plain.Brightness(0, 0, 720, 220) * 0.5) << "header";
+        EXPECT_LT(step.Brightness(50, 240, 250, 440), plain.Brightness(50, 240, 250, 440) * 0.5) << "cells";
+    }
 }
 
 }  // namespace

@@ -131,6 +131,10 @@ TEST_F(SaveRestoreTest, FocusLossSavesTheGameAndTheNextStartRestoresIt) {
 
 // With no tutorial to show, the first start marks it shown, so that first game keeps its score.
 TEST_F(SaveRestoreTest, TheFirstGameOnAFreshInstallKeepsItsScore) {
+    std::map<std::string, std::optional<std::string>> noSteps;
+    for (int step = 1; step <= 5; ++step)
+        noSteps["Board_Tutorial_" + std::to_string(step) + ".json"] = std::nullopt;
+    SetAssets(AssetsWith(noSteps));
     Store(Consts::PREFS_SHOWN_TUTORIAL, 0);
     Restart();
     EXPECT_EQ(StoredInt(Consts::PREFS_SHOWN_TUTORIAL), 1);

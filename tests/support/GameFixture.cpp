@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "app/HeadlessDriver.h"
 #include "app/HeadlessGame.h"
@@ -38,15 +39,17 @@ GameSetup BareSetup(const std::string& dataDir) {
     return setup;
 }
 
-GameTest::GameTest() = default;
+GameTest::GameTest(FirstStart firstStart) : m_FirstStart(firstStart) {}
 GameTest::~GameTest() = default;
 
 void GameTest::SetUp() {
     GlobalData::ResetToDefaults();
     Start();
     // A player past the tutorial: games are kept with their score.
-    PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
-    PrefsUtils::Save();
+    if (m_FirstStart == FirstStart::PastTheTutorial) {
+        PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
+        PrefsUtils::Save();
+    }
     ASSERT_TRUE(Until(GameState::Playing)) << "the first start did not reach play";
 }
 
@@ -57,7 +60,7 @@ void GameTest::TearDown() {
 
 // The app's own headless start-up over the fixture's data folder.
 void GameTest::Start() {
-    GameSetup setup = GameSetup::For(data.path(), SourcePath("assets"));
+    GameSetup setup = GameSetup::For(data.path(), m_Assets.empty() ? SourcePath("assets") : m_Assets);
     setup.engine.seed = m_Seed;
     setup.engine.safeArea = m_SafeArea;
     setup.standIns.ads = m_Ads;
@@ -238,6 +241,18 @@ void GameTest::Store(std::string_view key, std::string_view text) {
 void GameTest::Store(std::string_view key, int value) {
     PrefsUtils::SetInt(key, value);
     PrefsUtils::Save();
+}
+
+std::string GameTest::AssetsWith(const std::map<std::string, std::optional<std::string>>& files) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(m_AssetsCopy.path()) / "assets";
+    fs::remove_all(folder);
+    fs::copy(SourcePath("assets"), folder, fs::copy_options::recursive);
+    for (const auto& [name, text] : files) {
+        fs::remove(folder / name);
+        if (text) std::ofstream(folder / name, std::ios::binary) << *text;
+    }
+    return folder.string();
 }
 
 std::string GameTest::DataFile(const std::string& name) const {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,10 +53,14 @@ class GameTest : public ::testing::Test {
 protected:
     static constexpr int FRAMES_PER_SECOND = 60;
 
-    GameTest();
+    // Whose first start the fixture boots: a player past the tutorial (the default) or a new one.
+    enum class FirstStart { PastTheTutorial, NewPlayer };
+
+    explicit GameTest(FirstStart firstStart = FirstStart::PastTheTutorial);
     ~GameTest() override;
 
-    // Boots a first start (of a player past the tutorial) and plays until the game is in Playing.
+    // Boots a first start and plays until the game is in Playing (a new player's tutorial then
+    // shows its first step).
     void SetUp() override;
     void TearDown() override;
 
@@ -65,6 +70,11 @@ protected:
     // The same new process before its first frame.
     void Relaunch();
     void SetSeed(uint64_t seed) { m_Seed = seed; }
+    // For the next start: the folder of the game's text resources; empty for the repository's.
+    void SetAssets(std::string dir) { m_Assets = std::move(dir); }
+    // A copy of the repository's assets in a folder of the fixture, with these files (by name
+    // under assets/) written instead, or left out where the text is none. Returns the folder.
+    std::string AssetsWith(const std::map<std::string, std::optional<std::string>>& files);
     // For the next start: pixels of the 720 x 1280 screen, origin bottom left.
     void SetSafeArea(Rect safeArea) { m_SafeArea = safeArea; }
     // The game's tests play without ad fill unless they ask: a house interstitial waits for its
@@ -144,10 +154,13 @@ protected:
     TempDir data;
 
 private:
+    TempDir m_AssetsCopy;
     void Start();
     void Stop();
 
+    FirstStart m_FirstStart;
     uint64_t m_Seed = 1;
+    std::string m_Assets;
     Rect m_SafeArea{0, 0, 0, 0};
     AdsMode m_Ads = AdsMode::Off;
     int m_AdFillFrames = 0;
