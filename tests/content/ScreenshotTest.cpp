@@ -189,7 +189,7 @@ TEST_F(ScreenshotTest, TheTutorialDimsAllButTheFrameAndThePiece) {
     const Picture plain = Shot("plain.png");
     for (const Screen& screen : screens) {
         Shoot(Path(std::string("first-") + screen.aspect),
-              "until Playing\nwait 1.6\nSHOT(" + std::string(screen.name) + ")\n", {screen.name},
+              "until Playing\nwait 0.95\nSHOT(" + std::string(screen.name) + ")\n", {screen.name},
               screen.aspect);
         const Picture step = Shot(screen.name, screen.height);
         if (HasFailure()) return;
