@@ -51,7 +51,8 @@ public:
         SetTray({9, 8, 6}, {5, 8, 1});
     }
 
-    // The frame a window would draw: the draw list of the engine's state, rendered.
+    // The frame a window would draw: the draw list of the engine's state, rendered where it
+    // changed since the last one.
     const RenderedImage& Render() {
         engine().BuildDrawList(m_List);
         return m_Renderer.Render(m_List, engine().textures());
@@ -63,6 +64,8 @@ public:
     }
     const DrawList& list() const { return m_List; }
     const OffscreenRenderer& renderer() const { return m_Renderer; }
+    // The next Render draws the whole frame, as one that changed everywhere.
+    void Invalidate() { m_Renderer.Invalidate(); }
     std::string error;
 
 private:
@@ -98,7 +101,7 @@ BENCHMARK(BM_RenderedFrameWhileDragging)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// The renderer alone on the same held-piece frame.
+// The renderer alone on the same held-piece frame, drawn whole each time.
 void BM_RenderOnlyWhileDragging(benchmark::State& state) {
     RenderedGame game;
     if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
@@ -107,7 +110,10 @@ void BM_RenderOnlyWhileDragging(benchmark::State& state) {
     game.driver().DragPiece(0, 3, 4, error);
     if (!error.empty()) return state.SkipWithError(("drag: " + error).c_str());
     game.Render();
-    for (auto _ : state) benchmark::DoNotOptimize(game.Render().rgba.data());
+    for (auto _ : state) {
+        game.Invalidate();
+        benchmark::DoNotOptimize(game.Render().rgba.data());
+    }
     state.counters["items"] = double(game.list().items.size());
     state.counters["drawCalls"] = double(game.renderer().lastDrawCalls());
 }
@@ -116,7 +122,7 @@ BENCHMARK(BM_RenderOnlyWhileDragging)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// The pause popup over the game: a full-screen dimming shadow under the popup's panel.
+// The pause popup over the game: a full-screen dimming shadow under the popup's panel, drawn whole.
 void BM_RenderOnlyPausePopup(benchmark::State& state) {
     RenderedGame game;
     if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
@@ -125,7 +131,10 @@ void BM_RenderOnlyPausePopup(benchmark::State& state) {
     if (!game.driver().Tap("PauseButton", error)) return state.SkipWithError(("tap: " + error).c_str());
     game.driver().Step(40);
     game.Render();
-    for (auto _ : state) benchmark::DoNotOptimize(game.Render().rgba.data());
+    for (auto _ : state) {
+        game.Invalidate();
+        benchmark::DoNotOptimize(game.Render().rgba.data());
+    }
     state.counters["items"] = double(game.list().items.size());
     state.counters["drawCalls"] = double(game.renderer().lastDrawCalls());
 }

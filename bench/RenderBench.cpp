@@ -93,7 +93,10 @@ void BM_RenderMidGameFrame(benchmark::State& state) {
     }
     renderer.SetBlitAxisAligned(state.range(0) != 0);
     renderer.Render(list, textures);  // uploads and glyph atlases happen once, outside the timing
-    for (auto _ : state) benchmark::DoNotOptimize(renderer.Render(list, textures).rgba.data());
+    for (auto _ : state) {
+        renderer.Invalidate();  // drawn whole, not only where it changed (nowhere)
+        benchmark::DoNotOptimize(renderer.Render(list, textures).rgba.data());
+    }
     state.counters["items"] = double(list.items.size());
     state.counters["drawCalls"] = renderer.lastDrawCalls();
 }

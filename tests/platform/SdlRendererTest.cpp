@@ -1,8 +1,10 @@
 #include "platform/sdl/SdlRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,89 @@ TEST_P(QuadPicture, ChangedTexturePixelsAreUploadedAgain) {
     EXPECT_EQ(pixelAt(20), (Rgba{255, 255, 255, 255}));
     store.Replace(strip, std::vector<uint32_t>(4, 0xFFFF0000));  // all blue
     EXPECT_EQ(pixelAt(20), (Rgba{0, 0, 255, 255}));
+}
+
+// A renderer that keeps its last frame draws only where the next one differs, and keeps the
+// picture below a change that repeats (a fade over the game); each frame must come out exactly
+// as when it is drawn whole.
+TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
+    TextureStore store;
+    const int strip = StripTexture(store);
+    DrawList list = SmallList();
+    list.items.push_back(Box(0, 0, 200, 300, Color::White(), strip));
+    list.items.push_back(Box(20, 20, 60, 60, Color{0, 1, 0, 1}));
+    list.items.push_back(Text("12", 0, 100, 200, 140, TextAlign::MiddleCenter));
+    DrawItem turned = Box(0, 0, 0, 0, Color{1, 1, 0, 0.8f});
+    const auto turn = [&](float x) {
+        turned.corners[0] = {x, 200};
+        turned.corners[1] = {x + 20, 220};
+        turned.corners[2] = {x, 240};
+        turned.corners[3] = {x - 20, 220};
+        list.items.push_back(turned);
+    };
+    turn(100);
+    const size_t popup = list.items.size();
+    const auto fade = [&](float alpha, float y) {
+        list.items.resize(popup);
+        list.items.push_back(Box(0, 0, 200, 300, Color{0, 0, 0, alpha}));
+        list.items.push_back(Box(30, y, 170, y + 120, Color{1, 1, 1, alpha}, strip));
+        DrawItem title = Text("PAUSED", 30, y, 170, y + 40, TextAlign::UpperCenter, true);
+        title.color.a = alpha;
+        list.items.push_back(title);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool small;  // drawn again only around the change
+    };
+    const std::vector<Step> steps = {
+        {"first frame", [] {}, false},
+        {"nothing changed", [] {}, true},
+        {"a box moved",
+         [&] {
+             list.items[1] = Box(24, 22, 64, 62, Color{0, 1, 0, 1});
+         },
+         true},
+        {"a text changed", [&] { list.items[2].text = "345"; }, false},
+        {"a turned quad moved", [&] { list.items.pop_back(), turn(110); }, true},
+        {"a popup opened", [&] { fade(0.1f, 60); }, false},
+        {"it fades in", [&] { fade(0.3f, 70); }, false},
+        {"further", [&] { fade(0.5f, 80); }, false},
+        {"further still", [&] { fade(0.7f, 90); }, false},
+        {"something under it changed",
+         [&] {
+             list.items[1].color = Color{1, 0, 1, 1};
+         },
+         true},
+        {"it fades on", [&] { fade(0.8f, 95); }, false},
+        {"its texture changed", [&] { store.Replace(strip, std::vector<uint32_t>(4, 0xFF00FF00)); }, false},
+        {"it went", [&] { list.items.resize(popup); }, false},
+        {"a box became invisible", [&] { list.items[1].color.a = 0; }, true},
+        {"and broken", [&] { list.items[1].corners[2].x = NAN; }, true},
+        {"the clear colour changed",
+         [&] {
+             list.clearColor = Color{0.2f, 0.2f, 0.2f, 1};
+         },
+         false},
+    };
+    OffscreenRenderer kept, whole;
+    std::string error;
+    ASSERT_TRUE(kept.Open(REGULAR, BOLD, error)) << error;
+    ASSERT_TRUE(whole.Open(REGULAR, BOLD, error)) << error;
+    for (const Step& step : steps) {
+        step.change();
+        const std::vector<uint32_t> drawn = kept.Render(list, store).rgba;
+        whole.Invalidate();
+        const std::vector<uint32_t>& want = whole.Render(list, store).rgba;
+        ASSERT_EQ(drawn.size(), want.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != want[i];
+        EXPECT_EQ(differing, 0u) << step.what;
+        const PixelRect damage = kept.lastDamage();
+        if (step.small) {
+            EXPECT_LT(damage.width * damage.height, 200 * 300 / 8) << step.what;
+        }
+    }
 }
 
 TEST_P(QuadPicture, BadItemsAreSkippedAndTheRestDrawn) {

@@ -119,6 +119,7 @@ SDL_Texture* SdlRenderer::AtlasTexture(const FontAtlas& atlas) {
 void SdlRenderer::SetPixelTarget(const PixelTarget* target) {
     m_HasTarget = target != nullptr;
     m_Target = target ? *target : PixelTarget{};
+    Invalidate();
 }
 
 void SdlRenderer::SyncRenderer() {
@@ -226,25 +227,38 @@ bool SdlRenderer::Blit(const DrawItem& item, SDL_Texture* texture) {
     return true;
 }
 
-void SdlRenderer::AddText(const DrawItem& item) {
+const FontAtlas* SdlRenderer::LayOut(const DrawItem& item) {
     Font& font = item.bold && m_Bold ? *m_Bold : m_Regular;
-    const Vector2 origin = item.corners[0];
     const Vector2 across = item.corners[1] - item.corners[0];
     const Vector2 down = item.corners[3] - item.corners[0];
-    // The box may be rotated: lay out in its own frame, then map each glyph corner back.
-    const Vector2 ex = UnitOr(across, {1, 0});
-    const Vector2 ey = UnitOr(down, {-ex.y, ex.x});
-    const FontAtlas* atlas =
-        font.Layout(item.text, item.fontSize, across.magnitude(), down.magnitude(), item.align, m_Glyphs);
+    return font.Layout(item.text, item.fontSize, across.magnitude(), down.magnitude(), item.align, m_Glyphs);
+}
+
+namespace {
+
+// The text box may be rotated: glyphs are laid out in its own frame and mapped back.
+struct TextFrame {
+    Vector2 origin, ex, ey;
+    explicit TextFrame(const DrawItem& item) : origin(item.corners[0]) {
+        ex = UnitOr(item.corners[1] - item.corners[0], {1, 0});
+        ey = UnitOr(item.corners[3] - item.corners[0], {-ex.y, ex.x});
+    }
+    SDL_FPoint operator()(float x, float y) const {
+        const Vector2 p = origin + ex * x + ey * y;
+        return SDL_FPoint{p.x, p.y};
+    }
+};
+
+}  // namespace
+
+void SdlRenderer::AddText(const DrawItem& item) {
+    const FontAtlas* atlas = LayOut(item);
     if (!atlas) return;
     SDL_Texture* texture = AtlasTexture(*atlas);
     if (!texture) return;
     Use(texture);
     const SDL_Color color = ToSdl(item.color);
-    auto place = [&](float x, float y) {
-        const Vector2 p = origin + ex * x + ey * y;
-        return SDL_FPoint{p.x, p.y};
-    };
+    const TextFrame place(item);
     for (const GlyphQuad& g : m_Glyphs) {
         const int base = int(m_Vertices.size());
         m_Vertices.push_back({place(g.x0, g.y0), color, {g.u0, g.v0}});
@@ -267,36 +281,91 @@ bool CoversEverything(const DrawItem& item, const DrawList& list) {
 
 }  // namespace
 
-void SdlRenderer::Draw(const DrawList& list, const TextureStore& textures) {
-    m_DrawCalls = 0;
-    m_BatchTexture = nullptr;
-    m_Vertices.clear();
-    m_Indices.clear();
-    const bool compositing = m_HasTarget && m_BlitAxisAligned;
-    if (compositing) m_Compositor.BeginFrame();
+namespace {
 
-    size_t first = list.items.size();
-    while (first > 0 && !CoversEverything(list.items[first - 1], list)) --first;
-    const bool covered = first > 0;
-    if (covered) --first;
-    if (!covered) {
-        const SDL_Color clear = ToSdl(list.clearColor);
-        if (compositing) {
-            m_Compositor.Clear(m_Target, {clear.r, clear.g, clear.b, clear.a});
-        } else {
-            SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, clear.a);
-            SDL_RenderClear(m_Renderer);
-            m_RendererPending = true;
-        }
-        m_DrawCalls = 1;
+bool Drawn(const DrawItem& item) {
+    return item.color.a > 0.0f && Finite(item.corners[0]) && Finite(item.corners[1]) &&
+           Finite(item.corners[2]) && Finite(item.corners[3]);
+}
+
+bool SameItem(const DrawItem& a, const DrawItem& b) {
+    for (int k = 0; k < 4; ++k)
+        if (a.corners[k] != b.corners[k]) return false;
+    return a.kind == b.kind && a.texture == b.texture && a.uv == b.uv && a.color == b.color &&
+           (a.kind == DrawItem::Kind::Quad ||
+            (a.fontSize == b.fontSize && a.align == b.align && a.bold == b.bold && a.text == b.text));
+}
+
+int VersionOf(const DrawItem& item, const TextureStore& textures) {
+    return item.texture >= 0 && item.texture < textures.count() ? textures.Get(item.texture).version : 0;
+}
+
+}  // namespace
+
+PixelRect SdlRenderer::Bounds(const DrawItem& item) {
+    if (!Drawn(item)) return {};
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    const auto add = [&](float x, float y) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    };
+    if (item.kind == DrawItem::Kind::Text) {
+        if (!LayOut(item)) return {};
+        const TextFrame place(item);
+        for (const GlyphQuad& g : m_Glyphs)
+            for (const SDL_FPoint p :
+                 {place(g.x0, g.y0), place(g.x1, g.y0), place(g.x1, g.y1), place(g.x0, g.y1)})
+                add(p.x, p.y);
+    } else {
+        for (const Vector2& c : item.corners) add(c.x, c.y);
     }
+    if (!(x1 >= x0) || !(y1 >= y0)) return {};
+    // Filtering and rounding to pixel edges reach a pixel past the corners.
+    const auto at = [](float v) { return float(std::clamp(double(v), -double(1 << 24), double(1 << 24))); };
+    const int left = int(std::floor(at(x0))) - 2, top = int(std::floor(at(y0))) - 2;
+    const int right = int(std::ceil(at(x1))) + 2, bottom = int(std::ceil(at(y1))) + 2;
+    return {left, top, right - left, bottom - top};
+}
 
-    for (size_t i = first; i < list.items.size(); ++i) {
+void SdlRenderer::Invalidate() {
+    m_HasLast = false;
+    m_Backdrop = {};
+    m_BackdropItems = 0;
+}
+
+void SdlRenderer::Remember(const DrawList& list, const TextureStore& textures) {
+    m_LastItems.resize(list.items.size());
+    m_LastVersions.resize(list.items.size());
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        m_LastItems[i] = list.items[i];  // keeps each text's storage from frame to frame
+        m_LastVersions[i] = VersionOf(list.items[i], textures);
+    }
+    m_LastClear = list.clearColor;
+    m_HasLast = true;
+}
+
+void SdlRenderer::SetClip(const PixelRect& clip) {
+    m_Target.clip = clip;
+    const SDL_Rect rect{clip.x, clip.y, clip.width, clip.height};
+    SDL_RenderSetClipRect(m_Renderer, clip.empty() ? nullptr : &rect);
+}
+
+size_t SdlRenderer::Base(const DrawList& list, size_t end) {
+    for (size_t i = end; i > 0; --i)
+        if (CoversEverything(list.items[i - 1], list)) return i - 1;
+    const SDL_Color clear = ToSdl(list.clearColor);
+    m_Compositor.Clear(m_Target, {clear.r, clear.g, clear.b, clear.a});
+    m_DrawCalls = 1;
+    return 0;
+}
+
+void SdlRenderer::DrawItems(const DrawList& list, const TextureStore& textures, size_t from, size_t to) {
+    const bool compositing = m_HasTarget && m_BlitAxisAligned;
+    for (size_t i = from; i < to; ++i) {
         const DrawItem& item = list.items[i];
-        if (!(item.color.a > 0.0f)) continue;
-        if (!Finite(item.corners[0]) || !Finite(item.corners[1]) || !Finite(item.corners[2]) ||
-            !Finite(item.corners[3]))
-            continue;
+        if (!Drawn(item)) continue;
         if (item.kind == DrawItem::Kind::Text) {
             AddText(item);
             m_RendererPending = true;
@@ -312,7 +381,100 @@ void SdlRenderer::Draw(const DrawList& list, const TextureStore& textures) {
         m_RendererPending = true;
     }
     Flush();
-    if (compositing) m_Compositor.EndFrame();
+}
+
+void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures) {
+    const PixelRect whole{0, 0, m_Target.width, m_Target.height};
+    const size_t count = list.items.size();
+    size_t first = 0;
+    PixelRect damage = whole;
+    if (m_HasLast && list.clearColor == m_LastClear) {
+        const size_t last = m_LastItems.size();
+        const auto same = [&](size_t i) {
+            return i < count && i < last && m_LastVersions[i] == VersionOf(list.items[i], textures) &&
+                   SameItem(list.items[i], m_LastItems[i]);
+        };
+        while (first < std::min(count, last) && same(first)) ++first;
+        // Pixels that no changed item touches, before or now, are covered by the same items in the
+        // same order as before: they keep their colour.
+        damage = {};
+        for (size_t i = first; i < std::max(count, last); ++i) {
+            if (same(i)) continue;
+            if (i < last) damage = damage.United(Bounds(m_LastItems[i]));
+            if (i < count) damage = damage.United(Bounds(list.items[i]));
+        }
+        damage = damage.Intersected(whole);
+    }
+    const bool repeated = first == m_LastFirstChange;
+    m_LastFirstChange = first;
+    Remember(list, textures);
+    m_Damage = damage;
+    if (damage.empty()) return;
+
+    if (m_BackdropItems > first || m_Backdrop.size() != size_t(whole.width) * size_t(whole.height)) {
+        m_Backdrop = {};
+        m_BackdropItems = 0;
+    }
+    m_Compositor.BeginFrame();
+    const auto rows = [&](uint32_t* to, const uint32_t* from, const PixelRect& r) {
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::memcpy(to + size_t(y) * size_t(whole.width) + size_t(r.x),
+                        from + size_t(y) * size_t(whole.width) + size_t(r.x), size_t(r.width) * 4);
+    };
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(m_Target.pixels);
+    const bool packed = m_Target.pitch == whole.width * 4;
+    if (packed && m_Backdrop.empty() && repeated && first > 0 &&
+        int64_t(damage.width) * damage.height * 4 >= int64_t(whole.width) * whole.height) {
+        // The change starts at the same item as in the last frame and covers much of the picture:
+        // the items below it are drawn once more, whole, and kept.
+        SetClip({});
+        DrawItems(list, textures, Base(list, first), first);
+        SyncRenderer();
+        m_Backdrop.assign(pixels, pixels + size_t(whole.width) * size_t(whole.height));
+        m_BackdropItems = first;
+        DrawItems(list, textures, first, count);
+        m_Damage = whole;
+    } else {
+        SetClip(damage);
+        size_t cover = count;
+        for (size_t i = count; i > 0 && cover == count; --i)
+            if (CoversEverything(list.items[i - 1], list)) cover = i - 1;
+        size_t from = 0;
+        if (packed && !m_Backdrop.empty() && (cover == count || cover < m_BackdropItems)) {
+            rows(pixels, m_Backdrop.data(), damage);
+            from = m_BackdropItems;
+        } else {
+            from = Base(list, count);
+        }
+        DrawItems(list, textures, from, count);
+    }
+    SyncRenderer();
+    SetClip({});
+    m_Compositor.EndFrame();
+}
+
+void SdlRenderer::Draw(const DrawList& list, const TextureStore& textures) {
+    m_DrawCalls = 0;
+    m_BatchTexture = nullptr;
+    m_Vertices.clear();
+    m_Indices.clear();
+    if (m_HasTarget && m_BlitAxisAligned) {
+        DrawChanges(list, textures);
+        return;
+    }
+    m_HasLast = false;
+    m_Damage = {0, 0, m_Target.width, m_Target.height};
+    const size_t base = [&] {
+        for (size_t i = list.items.size(); i > 0; --i)
+            if (CoversEverything(list.items[i - 1], list)) return i - 1;
+        const SDL_Color clear = ToSdl(list.clearColor);
+        SDL_SetRenderDrawColor(m_Renderer, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderClear(m_Renderer);
+        m_RendererPending = true;
+        m_DrawCalls = 1;
+        return size_t(0);
+    }();
+    DrawItems(list, textures, base, list.items.size());
 }
 
 OffscreenRenderer::OffscreenRenderer() = default;
@@ -388,6 +550,15 @@ const RenderedImage& OffscreenRenderer::Render(const DrawList& list, const Textu
 
 int OffscreenRenderer::lastDrawCalls() const {
     return m_Renderer ? m_Renderer->lastDrawCalls() : 0;
+}
+
+PixelRect OffscreenRenderer::lastDamage() const {
+    if (!m_Rendered) return {};
+    return m_Renderer ? m_Renderer->lastDamage() : PixelRect{0, 0, m_Image.width, m_Image.height};
+}
+
+void OffscreenRenderer::Invalidate() {
+    if (m_Renderer) m_Renderer->Invalidate();
 }
 
 bool OffscreenRenderer::WritePng(const std::string& pngPath, std::string& error) const {

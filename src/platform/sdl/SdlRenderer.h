@@ -38,6 +38,11 @@ public:
     // texts and turned quads still go through the renderer. Null turns it off.
     void SetPixelTarget(const PixelTarget* target);
     const SoftwareCompositor& compositor() const { return m_Compositor; }
+    // Where the last Draw into the pixel target changed pixels (the whole target when it drew
+    // without one); empty when nothing changed.
+    PixelRect lastDamage() const { return m_Damage; }
+    // The next Draw into the pixel target repaints all of it, as after its pixels were touched.
+    void Invalidate();
 
 private:
     struct CachedTexture {
@@ -52,6 +57,16 @@ private:
     void AddQuad(const DrawItem& item, SDL_Texture* texture);
     bool Blit(const DrawItem& item, SDL_Texture* texture);
     void AddText(const DrawItem& item);
+    const FontAtlas* LayOut(const DrawItem& item);
+    // The pixels an item may touch, a little wider for filtering; empty when it draws nothing.
+    PixelRect Bounds(const DrawItem& item);
+    void DrawItems(const DrawList& list, const TextureStore& textures, size_t from, size_t to);
+    // Draws into the pixel target only where this frame differs from the last one.
+    void DrawChanges(const DrawList& list, const TextureStore& textures);
+    // Clears the target's clip, or starts from the last item covering everything before `end`.
+    size_t Base(const DrawList& list, size_t end);
+    void Remember(const DrawList& list, const TextureStore& textures);
+    void SetClip(const PixelRect& clip);
     bool Composite(const DrawItem& item, const TextureStore& textures);
     // Our own drawing must come after what was handed to the renderer before it.
     void SyncRenderer();
@@ -75,6 +90,18 @@ private:
     bool m_HasTarget = false;
     bool m_RendererPending = false;  // commands handed to SDL and not yet drawn
     SoftwareCompositor m_Compositor;
+
+    // The items of the last frame drawn into the pixel target, with their textures' versions.
+    std::vector<DrawItem> m_LastItems;
+    std::vector<int> m_LastVersions;
+    Color m_LastClear;
+    bool m_HasLast = false;
+    PixelRect m_Damage;
+    // While the items above the same one keep changing (a fade over the game), the picture of
+    // the items below it is kept and copied back instead of drawn again.
+    std::vector<uint32_t> m_Backdrop;
+    size_t m_BackdropItems = 0;
+    size_t m_LastFirstChange = 0;
 };
 
 // Pixels read back from an offscreen frame: row-major from the top, bytes R, G, B, A.
@@ -102,6 +129,9 @@ public:
     bool WritePng(const std::string& pngPath, std::string& error) const;
     const RenderedImage& image() const { return m_Rendered ? m_Image : m_Empty; }
     int lastDrawCalls() const;
+    // See SdlRenderer::lastDamage and Invalidate.
+    PixelRect lastDamage() const;
+    void Invalidate();
     // See SdlRenderer::SetBlitAxisAligned; on unless turned off here.
     void SetBlitAxisAligned(bool enabled);
 

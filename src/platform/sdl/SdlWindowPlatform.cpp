@@ -330,26 +330,80 @@ bool SdlWindowPlatform::HandleEvent(const SDL_Event& event, Engine& engine) {
 }
 
 void SdlWindowPlatform::Render(Engine& engine) {
-    m_DrawList.items.clear();
     engine.BuildDrawList(m_DrawList);
-    if (!m_Compositor || !DrawComposited(engine.textures())) {
+    bool present = true;
+    const bool tried = m_Compositor != nullptr;
+    if (!tried || !DrawComposited(engine.textures(), present)) {
+        if (tried) engine.BuildDrawList(m_DrawList);  // it was scaled to the window's pixels
         m_Renderer->Draw(m_DrawList, engine.textures());
         m_FullRedraw = true;  // the window no longer shows the last composited frame
+        present = true;
     }
-    SDL_RenderPresent(m_SdlRenderer);
+    if (present) SDL_RenderPresent(m_SdlRenderer);
     m_RenderedVersion = engine.visualVersion();
     ++m_RenderedFrames;
 }
 
-bool SdlWindowPlatform::DrawComposited(const TextureStore& textures) {
+PixelRect SdlWindowPlatform::FramePlace() const {
+    int outWidth = 0, outHeight = 0;
+    if (SDL_GetRendererOutputSize(m_SdlRenderer, &outWidth, &outHeight) != 0 || outWidth < 1 || outHeight < 1)
+        return {0, 0, m_Options.logicalWidth, m_Options.logicalHeight};
+    // As the renderer fits the logical size: the whole width or height, centred.
+    const double scale =
+        std::min(double(outWidth) / m_Options.logicalWidth, double(outHeight) / m_Options.logicalHeight);
+    const int width = std::clamp(int(m_Options.logicalWidth * scale), 1, 8192);
+    const int height = std::clamp(int(m_Options.logicalHeight * scale), 1, 8192);
+    return {(outWidth - width) / 2, (outHeight - height) / 2, width, height};
+}
+
+namespace {
+
+// The draw list in the window's pixels instead of logical ones, so that the frame is composited
+// at the size it is shown and needs no scaling afterwards.
+void ScaleDrawList(DrawList& list, int width, int height) {
+    if (width == list.width && height == list.height) return;
+    const float sx = float(width) / float(list.width), sy = float(height) / float(list.height);
+    for (DrawItem& item : list.items) {
+        for (Vector2& c : item.corners) c = {c.x * sx, c.y * sy};
+        item.fontSize *= sy;
+    }
+    list.width = width;
+    list.height = height;
+}
+
+// How composited pixels (bytes R, G, B, A) are written into the frame texture.
+enum class FrameCopy { Same, SwapRedBlue, Converted };
+
+FrameCopy CopyFor(Uint32 windowFormat, Uint32& textureFormat) {
+    textureFormat = SDL_PIXELFORMAT_RGBA32;
+    if constexpr (SDL_BYTEORDER != SDL_LIL_ENDIAN) return FrameCopy::Converted;
+    if (windowFormat == SDL_PIXELFORMAT_ABGR8888 || windowFormat == SDL_PIXELFORMAT_XBGR8888) {
+        textureFormat = windowFormat;
+        return FrameCopy::Same;
+    }
+    // The texture in the window's own format is copied to it without a conversion.
+    if (windowFormat == SDL_PIXELFORMAT_ARGB8888 || windowFormat == SDL_PIXELFORMAT_XRGB8888) {
+        textureFormat = windowFormat;
+        return FrameCopy::SwapRedBlue;
+    }
+    return FrameCopy::Converted;
+}
+
+}  // namespace
+
+bool SdlWindowPlatform::DrawComposited(const TextureStore& textures, bool& present) {
+    const PixelRect place = FramePlace();
+    ScaleDrawList(m_DrawList, place.width, place.height);
     const RenderedImage& image = m_Compositor->Render(m_DrawList, textures);
     if (image.rgba.empty()) return false;
     int width = 0, height = 0;
     if (m_FrameTexture) SDL_QueryTexture(m_FrameTexture, nullptr, nullptr, &width, &height);
     if (!m_FrameTexture || width != image.width || height != image.height) {
         if (m_FrameTexture) SDL_DestroyTexture(m_FrameTexture);
-        m_FrameTexture = SDL_CreateTexture(m_SdlRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                           image.width, image.height);
+        Uint32 format = SDL_PIXELFORMAT_RGBA32;
+        m_FrameCopy = int(CopyFor(SDL_GetWindowPixelFormat(m_Window), format));
+        m_FrameTexture =
+            SDL_CreateTexture(m_SdlRenderer, format, SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
         if (!m_FrameTexture) {
             Logger::LogError(std::string("window: cannot create the frame texture (") + SDL_GetError() +
                              "); drawing item by item");
@@ -358,30 +412,45 @@ bool SdlWindowPlatform::DrawComposited(const TextureStore& textures) {
         }
         // The frame is opaque where it matters: a plain copy, no blending.
         SDL_SetTextureBlendMode(m_FrameTexture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(m_FrameTexture, SDL_ScaleModeLinear);
+        m_FullRedraw = true;
     }
-    // The window keeps what was shown: only the rows that changed are copied and scaled again.
-    int first = 0, last = image.height;
-    if (!m_FullRedraw && m_Shown.size() == image.rgba.size()) {
-        const size_t row = size_t(image.width);
-        const auto same = [&](int y) {
-            return std::memcmp(&m_Shown[size_t(y) * row], &image.rgba[size_t(y) * row], row * 4) == 0;
-        };
-        while (first < last && same(first)) ++first;
-        while (last > first && same(last - 1)) --last;
-        if (first == last) return true;
-        // Scaling reads a neighbour row on each side.
-        first = std::max(0, first - 2);
-        last = std::min(image.height, last + 2);
+    // The window keeps what was shown: only what changed is copied to it.
+    const PixelRect whole{0, 0, image.width, image.height};
+    const PixelRect changed = m_FullRedraw ? whole : m_Compositor->lastDamage().Intersected(whole);
+    if (changed.empty()) {
+        present = false;
+        return true;
+    }
+    const SDL_Rect band{changed.x, changed.y, changed.width, changed.height};
+    const uint32_t* from = &image.rgba[size_t(changed.y) * size_t(image.width) + size_t(changed.x)];
+    if (FrameCopy(m_FrameCopy) == FrameCopy::Converted) {
+        SDL_UpdateTexture(m_FrameTexture, &band, from, image.width * 4);
     } else {
-        m_Shown.assign(image.rgba.size(), 0);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(m_FrameTexture, &band, &pixels, &pitch) != 0) {
+            Logger::LogError(std::string("window: cannot write the frame texture (") + SDL_GetError() +
+                             "); drawing item by item");
+            m_Compositor.reset();
+            return false;
+        }
+        for (int y = 0; y < changed.height; ++y) {
+            const uint32_t* src = from + size_t(y) * size_t(image.width);
+            auto* dst =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch));
+            if (FrameCopy(m_FrameCopy) == FrameCopy::Same) {
+                std::memcpy(dst, src, size_t(changed.width) * 4);
+            } else {
+                for (int x = 0; x < changed.width; ++x) {
+                    const uint32_t p = src[x];
+                    dst[x] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+                }
+            }
+        }
+        SDL_UnlockTexture(m_FrameTexture);
     }
-    std::memcpy(&m_Shown[size_t(first) * size_t(image.width)],
-                &image.rgba[size_t(first) * size_t(image.width)],
-                size_t(last - first) * size_t(image.width) * 4);
-    const SDL_Rect band{0, first, image.width, last - first};
-    SDL_UpdateTexture(m_FrameTexture, &band, &image.rgba[size_t(first) * size_t(image.width)],
-                      image.width * 4);
+    // Copied pixel for pixel: the logical size would scale it, so it is set aside meanwhile.
+    SDL_RenderSetLogicalSize(m_SdlRenderer, 0, 0);
     if (m_FullRedraw) {
         // The letterbox bars take the clear colour, as when the renderer draws the items itself.
         const auto byte = [](float v) {
@@ -391,10 +460,9 @@ bool SdlWindowPlatform::DrawComposited(const TextureStore& textures) {
         SDL_SetRenderDrawColor(m_SdlRenderer, byte(clear.r), byte(clear.g), byte(clear.b), 255);
         SDL_RenderClear(m_SdlRenderer);
     }
-    const float sx = float(m_Options.logicalWidth) / float(image.width),
-                sy = float(m_Options.logicalHeight) / float(image.height);
-    const SDL_FRect target{0, float(first) * sy, float(image.width) * sx, float(last - first) * sy};
-    SDL_RenderCopyF(m_SdlRenderer, m_FrameTexture, &band, &target);
+    const SDL_Rect target{place.x + changed.x, place.y + changed.y, changed.width, changed.height};
+    SDL_RenderCopy(m_SdlRenderer, m_FrameTexture, &band, &target);
+    SDL_RenderSetLogicalSize(m_SdlRenderer, m_Options.logicalWidth, m_Options.logicalHeight);
     m_FullRedraw = false;
     return true;
 }

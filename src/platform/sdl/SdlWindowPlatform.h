@@ -14,6 +14,7 @@
 #include "platform/files/PosixFiles.h"
 #include "platform/sdl/Font.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SoftwareCompositor.h"
 
 namespace Tolm {
 
@@ -78,7 +79,10 @@ private:
     Vector2 ToEngine(float x, float y) const;
     void Render(Engine& engine);
     // False when the frame could not be composited; the caller then draws it through the renderer.
-    bool DrawComposited(const TextureStore& textures);
+    // `present` is false when the window already shows the frame.
+    bool DrawComposited(const TextureStore& textures, bool& present);
+    // Where the logical screen sits in the window's pixels.
+    PixelRect FramePlace() const;
 
     WindowOptions m_Options;
     PlatformServices& m_Services;
@@ -92,7 +96,7 @@ private:
     std::unique_ptr<SdlRenderer> m_Renderer;
     std::unique_ptr<OffscreenRenderer> m_Compositor;  // null: items are drawn by m_Renderer
     SDL_Texture* m_FrameTexture = nullptr;            // the composited frame, streamed each draw
-    std::vector<uint32_t> m_Shown;                    // the composited frame last copied to the window
+    int m_FrameCopy = 0;                              // how pixels go into it
     bool m_FullRedraw = true;                         // the window's pixels are not m_Shown's
     SdlAudioDevice m_Audio;
     DrawList m_DrawList;

@@ -4,6 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TOLM_BLEND_AVX2 1
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/DrawList.h"
 
 namespace Tolm {
@@ -71,10 +79,11 @@ uint8_t ToByte(float v) {
 }
 
 bool Clip(const PixelTarget& target, PixelRect& rect, int& skipX, int& skipY) {
-    skipX = std::max(0, -rect.x);
-    skipY = std::max(0, -rect.y);
-    const int x1 = std::min(target.width, rect.x + rect.width);
-    const int y1 = std::min(target.height, rect.y + rect.height);
+    const PixelRect bounds = target.bounds();
+    skipX = std::max(0, bounds.x - rect.x);
+    skipY = std::max(0, bounds.y - rect.y);
+    const int x1 = std::min(bounds.x + bounds.width, rect.x + rect.width);
+    const int y1 = std::min(bounds.y + bounds.height, rect.y + rect.height);
     rect.x += skipX;
     rect.y += skipY;
     rect.width = x1 - rect.x;
@@ -86,7 +95,120 @@ inline uint32_t* Row(const PixelTarget& target, int y) {
     return reinterpret_cast<uint32_t*>(target.pixels + size_t(y) * size_t(target.pitch));
 }
 
+// Multiplies premultiplied pixels by a tint: the colour by its colour times its alpha, the alpha
+// by its alpha; integer, two channels at a time.
+struct TintScale {
+    uint32_t r, g, b, a;
+    explicit TintScale(Rgba8 tint)
+        : r(Div255(uint32_t(tint.r) * tint.a)),
+          g(Div255(uint32_t(tint.g) * tint.a)),
+          b(Div255(uint32_t(tint.b) * tint.a)),
+          a(tint.a) {}
+    uint32_t operator()(uint32_t p) const {
+        return Div255(Channel(p, 0) * r) | Div255(Channel(p, 8) * g) << 8 | Div255(Channel(p, 16) * b) << 16 |
+               Div255(Channel(p, 24) * a) << 24;
+    }
+};
+
+// Each premultiplied source pixel multiplied by the scale (255 keeps it) and drawn over the
+// destination: the same sums as TintScale and Over, four pixels at a time where the CPU can.
+#if TOLM_BLEND_AVX2
+// Eight pixels at a time, on CPUs that have it (checked once, at start).
+#define TOLM_AVX2 __attribute__((target("avx2")))
+TOLM_AVX2 inline __m256i Div255Wide(__m256i v) {
+    v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+TOLM_AVX2 inline __m256i BlendWide(__m256i s, __m256i d, __m256i k) {
+    const __m256i t = Div255Wide(_mm256_mullo_epi16(s, k));
+    __m256i alpha = _mm256_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = _mm256_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm256_add_epi16(
+        t, Div255Wide(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha))));
+}
+
+TOLM_AVX2 int BlendScaledWide(const uint32_t* src, uint32_t* dst, int count, const TintScale& scale) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k = _mm256_setr_epi16(short(scale.r), short(scale.g), short(scale.b), short(scale.a),
+                                        short(scale.r), short(scale.g), short(scale.b), short(scale.a),
+                                        short(scale.r), short(scale.g), short(scale.b), short(scale.a),
+                                        short(scale.r), short(scale.g), short(scale.b), short(scale.a));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + x));
+        const __m256i low = BlendWide(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), k);
+        const __m256i high = BlendWide(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_packus_epi16(low, high));
+    }
+    return x;
+}
+
+const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
+#endif
+
+void BlendScaled(const uint32_t* src, uint32_t* dst, int count, const TintScale& scale) {
+    int x = 0;
+#if TOLM_BLEND_AVX2
+    if (HAS_AVX2) x = BlendScaledWide(src, dst, count, scale);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k = _mm_setr_epi16(short(scale.r), short(scale.g), short(scale.b), short(scale.a),
+                                     short(scale.r), short(scale.g), short(scale.b), short(scale.a));
+    const __m128i half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+    // x / 255 rounded in each 16-bit lane, for x up to 255 × 255.
+    const auto div255 = [&](__m128i v) {
+        v = _mm_add_epi16(v, half);
+        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    const auto blend = [&](__m128i s, __m128i d) {  // two pixels in 16-bit lanes
+        const __m128i t = div255(_mm_mullo_epi16(s, k));
+        __m128i alpha = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
+        alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_add_epi16(t, div255(_mm_mullo_epi16(d, _mm_sub_epi16(full, alpha))));
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+        const __m128i low = blend(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i high = blend(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x) {
+        const uint32_t s = src[x];
+        if (s >> 24 == 0) continue;
+        const uint32_t tinted = scale(s);
+        dst[x] = tinted >> 24 == 255 ? tinted : Over(tinted, dst[x]);
+    }
+}
+
+const TintScale UNTINTED{Rgba8{}};
+
+void BlendSpan(const uint32_t* src, uint32_t* dst, int count) {
+    BlendScaled(src, dst, count, UNTINTED);
+}
+
 }  // namespace
+
+PixelRect PixelRect::United(const PixelRect& other) const {
+    if (other.empty()) return *this;
+    if (empty()) return other;
+    const int x0 = std::min(x, other.x), y0 = std::min(y, other.y);
+    const int x1 = std::max(x + width, other.x + other.width),
+              y1 = std::max(y + height, other.y + other.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect PixelRect::Intersected(const PixelRect& other) const {
+    const int x0 = std::max(x, other.x), y0 = std::max(y, other.y);
+    const int x1 = std::min(x + width, other.x + other.width),
+              y1 = std::min(y + height, other.y + other.height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 size_t SoftwareCompositor::KeyHash::operator()(const Key& k) const {
     size_t h = 1469598103934665603ull;
@@ -98,7 +220,8 @@ size_t SoftwareCompositor::KeyHash::operator()(const Key& k) const {
 
 void SoftwareCompositor::Clear(const PixelTarget& target, Rgba8 color) const {
     const uint32_t value = color.packed();
-    for (int y = 0; y < target.height; ++y) std::fill_n(Row(target, y), target.width, value);
+    const PixelRect b = target.bounds();
+    for (int y = b.y; y < b.y + b.height; ++y) std::fill_n(Row(target, y) + b.x, b.width, value);
 }
 
 void SoftwareCompositor::Fill(const PixelTarget& target, PixelRect rect, Rgba8 color) const {
@@ -112,10 +235,11 @@ void SoftwareCompositor::Fill(const PixelTarget& target, PixelRect rect, Rgba8 c
     const Rgba8 premultiplied{uint8_t(Div255(uint32_t(color.r) * color.a)),
                               uint8_t(Div255(uint32_t(color.g) * color.a)),
                               uint8_t(Div255(uint32_t(color.b) * color.a)), color.a};
-    const uint32_t src = premultiplied.packed();
+    uint32_t run[64];
+    std::fill_n(run, 64, premultiplied.packed());
     for (int y = rect.y; y < rect.y + rect.height; ++y) {
         uint32_t* row = Row(target, y) + rect.x;
-        for (int x = 0; x < rect.width; ++x) row[x] = Over(src, row[x]);
+        for (int x = 0; x < rect.width; x += 64) BlendSpan(run, row + x, std::min(64, rect.width - x));
     }
 }
 
@@ -173,36 +297,6 @@ SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& text
     return prepared;
 }
 
-namespace {
-
-// Multiplies premultiplied pixels by a tint: the colour by its colour times its alpha, the alpha
-// by its alpha; integer, two channels at a time.
-struct TintScale {
-    uint32_t r, g, b, a;
-    explicit TintScale(Rgba8 tint)
-        : r(Div255(uint32_t(tint.r) * tint.a)),
-          g(Div255(uint32_t(tint.g) * tint.a)),
-          b(Div255(uint32_t(tint.b) * tint.a)),
-          a(tint.a) {}
-    uint32_t operator()(uint32_t p) const {
-        return Div255(Channel(p, 0) * r) | Div255(Channel(p, 8) * g) << 8 | Div255(Channel(p, 16) * b) << 16 |
-               Div255(Channel(p, 24) * a) << 24;
-    }
-};
-
-void BlendSpan(const uint32_t* src, uint32_t* dst, int count) {
-    for (int x = 0; x < count; ++x) {
-        const uint32_t s = src[x];
-        const uint32_t alpha = s >> 24;
-        if (alpha == 255)
-            dst[x] = s;
-        else if (alpha != 0)
-            dst[x] = Over(s, dst[x]);
-    }
-}
-
-}  // namespace
-
 void SoftwareCompositor::Composite(const PixelTarget& target, const Prepared& image,
                                    PixelRect destination) const {
     const int imageWidth = destination.width;
@@ -241,13 +335,7 @@ void SoftwareCompositor::CompositeTinted(const PixelTarget& target, const Prepar
     if (!Clip(target, destination, skipX, skipY)) return;
     for (int y = 0; y < destination.height; ++y) {
         const uint32_t* src = &image.pixels[size_t(y + skipY) * size_t(imageWidth) + size_t(skipX)];
-        uint32_t* dst = Row(target, destination.y + y) + destination.x;
-        for (int x = 0; x < destination.width; ++x) {
-            const uint32_t s = src[x];
-            if (s >> 24 == 0) continue;
-            const uint32_t tinted = scale(s);
-            dst[x] = tinted >> 24 == 255 ? tinted : Over(tinted, dst[x]);
-        }
+        BlendScaled(src, Row(target, destination.y + y) + destination.x, destination.width, scale);
     }
 }
 

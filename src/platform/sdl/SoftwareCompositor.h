@@ -13,15 +13,28 @@ namespace Tolm {
 struct TextureData;
 
 // Pixels rows from the top, bytes R, G, B, A; not owned.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
+    // The smallest rectangle holding both (an empty one adds nothing).
+    PixelRect United(const PixelRect& other) const;
+    PixelRect Intersected(const PixelRect& other) const;
+};
+
 struct PixelTarget {
     uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
     int pitch = 0;  // bytes per row
-};
+    // Drawing stays inside this part of the target; empty: the whole target.
+    PixelRect clip;
 
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
+    PixelRect bounds() const {
+        const PixelRect whole{0, 0, width, height};
+        return clip.empty() ? whole : clip.Intersected(whole);
+    }
 };
 
 struct Rgba8 {
@@ -39,6 +52,7 @@ public:
     void BeginFrame() { ++m_Frame; }
     void EndFrame();
 
+    // Clears the target's clip rectangle.
     void Clear(const PixelTarget& target, Rgba8 color) const;
     // Straight-alpha colour over what is there; clipped to the target.
     void Fill(const PixelTarget& target, PixelRect rect, Rgba8 color) const;
