@@ -2,6 +2,7 @@
 
 #include "content/Art.h"
 #include "content/Hud.h"
+#include "content/PromotionPanels.h"
 #include "content/Scenes.h"
 #include "content/TutorialOverlay.h"
 #include "core/Board.h"
@@ -136,6 +137,7 @@ void BuildGamePlay(Scene&) {
     refs.tutorial = BuildTutorial(engine, refs.board);
     const HudDisplay hud = BuildDisplay(engine, header, refs.camera, library->artSets);
     refs.display = hud.display;
+    refs.crossPromotion = BuildCrossPromotion(engine, refs.input, hud.screens);
     refs.floatingScoreColorSetting = &hud.library->floatingScoreColors;
     refs.highlightTextEffectColorSetting = &hud.library->highlightTextColors;
     refs.gridElementTypeSettingVer1 = &library->artSets[0].setting;

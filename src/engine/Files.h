@@ -30,6 +30,8 @@ public:
     // Appends one line and its newline to a regular file (created if missing) in one write.
     virtual bool AppendLine(const std::string& path, std::string_view line, std::string& error) = 0;
     virtual bool Exists(const std::string& path) = 0;
+    // Deletes a regular file; true when nothing is left at the path. Anything else is refused.
+    virtual bool Remove(const std::string& path, std::string& error) = 0;
     virtual bool CreateFolders(const std::string& dir, std::string& error) = 0;
 };
 

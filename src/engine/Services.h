@@ -1,7 +1,7 @@
 // What the game asks of the phone's SDKs and the system, one header per service (engine/Ads.h,
 // engine/Analytics.h, engine/RemoteConfig.h, engine/Notifications.h, engine/SystemBridge.h,
-// engine/Links.h, engine/Http.h, engine/Digest.h). The platform fills PlatformServices; on the
-// desktop the stand-ins of src/platform/standins do.
+// engine/Links.h, engine/Http.h, engine/Digest.h, engine/Images.h). The platform fills
+// PlatformServices; on the desktop the stand-ins of src/platform/standins do.
 #pragma once
 #include "engine/MainThreadQueue.h"
 
@@ -12,6 +12,7 @@ class AnalyticsClient;
 class CrashReporter;
 class Digest;
 class HttpClient;
+class ImageDecoder;
 class LinkOpener;
 class NotificationScheduler;
 class RemoteConfigClient;
@@ -29,6 +30,7 @@ struct PlatformServices {
     LinkOpener* links = nullptr;
     HttpClient* http = nullptr;
     Digest* digest = nullptr;
+    ImageDecoder* images = nullptr;
 
     // The platform's loop calls this once per frame, before Engine::Frame.
     void Pump() { mainThread.Pump(); }

@@ -23,6 +23,7 @@
 #include "supply/BlockSetting.h"
 #include "supply/BlockSpawner.h"
 #include "ui/CanvasResize.h"
+#include "ui/CrossPromotionController.h"
 #include "ui/GameDisplay.h"
 #include "ui/ScreenAspect.h"
 #include "ui/SoundManager.h"
@@ -51,6 +52,7 @@ void GameManager::Configure(const References& r) {
     m_Tutorial = r.tutorial;
     m_Display = r.display;
     m_Camera = r.camera;
+    m_CrossPromotionController = r.crossPromotion;
     m_GridElementTypeSettingVer1 = r.gridElementTypeSettingVer1;
     m_GridElementTypeSettingVer2 = r.gridElementTypeSettingVer2;
     m_GridElementTypeSettingVer3 = r.gridElementTypeSettingVer3;
@@ -219,6 +221,7 @@ Task GameManager::DoStartUp() {
     remote->FetchRatingRule();
     // Each start schedules the reminders again from the latest contents, replacing the last set.
     NotificationManager::Instance()->SetupNotifications();
+    if (m_CrossPromotionController) m_CrossPromotionController->LoadConfigs();
     m_Spawner->Initialize();
 
     const int diamond = PrefsUtils::GetInt(Consts::PREFS_DIAMOND_BLOCK_TYPE);
@@ -257,6 +260,11 @@ Task GameManager::DoStartUp() {
     if (!isOnTutorialMode()) {
         available = CheckAvailableSpaceForBlocks();
         HighlightLastBlock();
+        // Only over a game that goes on: a restored game that is already over goes to its end.
+        if (available && m_CrossPromotionController && m_CrossPromotionController->CanShowCrossPromotion()) {
+            m_CrossPromotionController->Show();
+            if (m_Input) m_Input->EnableTouch(false);
+        }
     }
     m_State = GameState::Playing;
     m_TaskState = TaskState::Idle;
@@ -449,6 +457,7 @@ void GameManager::ReleaseReferences() {
                   m_BrokenLines, m_CanPlaceBlock, m_PlacingBlock, m_PlacedBlockCount, m_BrokenSessionCount,
                   m_CurrentTutorialData, m_State, m_TaskState, m_RoutineRunner, m_PlacingPiece,
                   m_PendingClearElements, m_PendingBonus, m_PlayedTimeCountedUntil);
+    ReleaseFields(m_CrossPromotionController);
 }
 
 }  // namespace Tolm

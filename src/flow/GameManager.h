@@ -23,6 +23,7 @@ class Block;
 class BlockSpawner;
 class Board;
 class Camera;
+class CrossPromotionController;
 class GameDisplay;
 class GridElement;
 class GridElementTypeSetting;
@@ -46,6 +47,7 @@ public:
         TutorialController* tutorial = nullptr;
         GameDisplay* display = nullptr;
         Camera* camera = nullptr;
+        CrossPromotionController* crossPromotion = nullptr;  // may be null
         const GridElementTypeSetting* gridElementTypeSettingVer1 = nullptr;
         const GridElementTypeSetting* gridElementTypeSettingVer2 = nullptr;
         const GridElementTypeSetting* gridElementTypeSettingVer3 = nullptr;
@@ -57,6 +59,7 @@ public:
     Board* board() const { return m_Board; }
     BlockSpawner* spawner() const { return m_Spawner; }
     GameDisplay* display() const { return m_Display; }
+    CrossPromotionController* crossPromotion() const { return m_CrossPromotionController; }
     PlayerInput* input() const override { return m_Input; }
     ScoreController* score() const { return m_Score; }
     TutorialController* tutorial() const { return m_Tutorial; }
@@ -171,6 +174,7 @@ private:
     TutorialController* m_Tutorial = nullptr;
     GameDisplay* m_Display = nullptr;
     Camera* m_Camera = nullptr;
+    CrossPromotionController* m_CrossPromotionController = nullptr;
     const GridElementTypeSetting* m_GridElementTypeSettingVer1 = nullptr;
     const GridElementTypeSetting* m_GridElementTypeSettingVer2 = nullptr;
     const GridElementTypeSetting* m_GridElementTypeSettingVer3 = nullptr;

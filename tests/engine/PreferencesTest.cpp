@@ -350,6 +350,9 @@ public:
         return SystemFiles().AppendLine(path, line, error);
     }
     bool Exists(const std::string& path) override { return SystemFiles().Exists(path); }
+    bool Remove(const std::string& path, std::string& error) override {
+        return SystemFiles().Remove(path, error);
+    }
     bool CreateFolders(const std::string& path, std::string& error) override {
         return SystemFiles().CreateFolders(path, error);
     }

@@ -16,6 +16,7 @@
 #include "flow/GameManager.h"
 #include "pieces/Block.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/sdl/Font.h"
 #include "platform/standins/StandIns.h"
 #include "services/Consts.h"
 #include "services/GlobalData.h"
@@ -65,7 +66,16 @@ void GameTest::Start() {
     setup.engine.safeArea = m_SafeArea;
     setup.standIns.ads = m_Ads;
     setup.standIns.adFillFrames = m_AdFillFrames;
+    if (!m_RemoteConfigUrl.empty()) setup.standIns.remoteConfigUrl = m_RemoteConfigUrl;
+    setup.fonts = {DEFAULT_FONT, DEFAULT_BOLD_FONT};
     m_Game = std::make_unique<HeadlessGame>(std::move(setup));
+}
+
+bool GameTest::Shot(const std::string& path) {
+    std::string error;
+    if (m_Game->driver().WriteShot(path, error)) return true;
+    ADD_FAILURE() << "shot " << path << ": " << error;
+    return false;
 }
 
 void GameTest::Stop() {

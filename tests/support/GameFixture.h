@@ -84,6 +84,9 @@ protected:
         m_AdFillFrames = fillFrames;
     }
 
+    // For the next start: the remote configuration document to fetch; empty: the bundled one.
+    void SetRemoteConfig(std::string url) { m_RemoteConfigUrl = std::move(url); }
+
     void Frames(long count);
     void Seconds(double seconds);
     // False (with a failure message) when the game is not in `state` within `seconds`.
@@ -109,6 +112,8 @@ protected:
     Vector2 SlotOnScreen(int slot) const;
     float PixelsPerUnit() const;
 
+    // A PNG of the current frame, as the script's shot.
+    bool Shot(const std::string& path);
     // The state JSON of the headless driver.
     nlohmann::ordered_json Dump();
 
@@ -164,6 +169,7 @@ private:
     Rect m_SafeArea{0, 0, 0, 0};
     AdsMode m_Ads = AdsMode::Off;
     int m_AdFillFrames = 0;
+    std::string m_RemoteConfigUrl;
     std::unique_ptr<HeadlessGame> m_Game;
 };
 

@@ -114,9 +114,18 @@ void LoopbackHttpServer::Serve(int connection) {
     switch (o.behaviour) {
         case Behaviour::Answer: {
             const std::string extra = o.location.empty() ? "" : "Location: " + o.location + "\r\n";
-            SendAll(connection, head(o.status, size(o.body.size()), extra) + o.body);
+            if (o.paths.empty()) {
+                SendAll(connection, head(o.status, size(o.body.size()), extra) + o.body);
+            } else if (auto found = o.paths.find(path); found != o.paths.end()) {
+                SendAll(connection, head(o.status, size(found->second.size()), extra) + found->second);
+            } else {
+                SendAll(connection, head(404, 0, ""));
+            }
             break;
         }
+        case Behaviour::Truncated:
+            SendAll(connection, head(200, size(o.body.size()), "") + o.body.substr(0, o.body.size() / 2));
+            break;
         case Behaviour::Silent:
             while (!Stopping()) Ready(connection, POLLIN);
             break;

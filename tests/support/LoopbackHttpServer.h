@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -17,11 +18,14 @@ public:
         Trickle,       // headers, then one byte of the body per `trickleInterval`
         Huge,          // 200 with a body of `hugeBytes` bytes
         RedirectLoop,  // 302 back to the same path, forever
+        Truncated,     // announces the whole body, sends the first half, and hangs up
     };
     struct Options {
         Behaviour behaviour = Behaviour::Answer;
         int status = 200;
         std::string body;
+        // Answer: the body of each path; a path not listed is 404. Empty: `body` for every path.
+        std::map<std::string, std::string> paths;
         std::string location;  // for Answer with a 3xx status
         std::chrono::milliseconds trickleInterval{1000};
         size_t hugeBytes = 10 * 1024 * 1024;

@@ -253,6 +253,20 @@ bool PosixFiles::Exists(const std::string& path) {
     return m_Calls.LinkStat(path.c_str(), &info) == 0;
 }
 
+bool PosixFiles::Remove(const std::string& path, std::string& error) {
+    struct stat info {};
+    if (m_Calls.LinkStat(path.c_str(), &info) != 0) return true;
+    if (!S_ISREG(info.st_mode)) {
+        error = path + " is not a regular file; not removed";
+        return false;
+    }
+    if (m_Calls.Unlink(path.c_str()) != 0) {
+        error = "cannot remove " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool PosixFiles::CreateFolders(const std::string& dir, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

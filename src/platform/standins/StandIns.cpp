@@ -4,6 +4,7 @@
 
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
+#include "platform/images/StbImageDecoder.h"
 #include "platform/net/CurlHttpClient.h"
 
 namespace Tolm {
@@ -79,6 +80,7 @@ StandInServices::StandInServices(StandInOptions options) : m_Options(std::move(o
     m_System = std::make_unique<DesktopSystem>(m_Options.playServicesAvailable, versionCode,
                                                m_Options.applicationIdentifier);
     m_Digest = std::make_unique<EvpDigest>();
+    m_Images = std::make_unique<StbImageDecoder>();
 
     m_Services.ads = m_Ads.get();
     m_Services.analytics = m_Analytics.get();
@@ -89,6 +91,7 @@ StandInServices::StandInServices(StandInOptions options) : m_Options(std::move(o
     m_Services.links = m_Links.get();
     m_Services.http = m_Http.get();
     m_Services.digest = m_Digest.get();
+    m_Services.images = m_Images.get();
 
     Logger::SetCustomKeySink(
         [reporter = m_CrashReporter.get()](const std::string& key, const std::string& value) {

@@ -5,6 +5,7 @@
 
 #include "engine/Digest.h"
 #include "engine/Http.h"
+#include "engine/Images.h"
 #include "engine/Services.h"
 #include "engine/SystemBridge.h"
 #include "platform/standins/LinkGate.h"
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<GatedLinkOpener> m_Links;
     std::unique_ptr<SystemBridge> m_System;
     std::unique_ptr<Digest> m_Digest;
+    std::unique_ptr<ImageDecoder> m_Images;
 };
 
 }  // namespace Tolm
