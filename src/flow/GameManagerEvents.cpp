@@ -156,7 +156,7 @@ void GameManager::HandleFocusGained() {
     if (m_State == GameState::Playing) {
         MoveBackAllBlocks();
         // A piece held when focus went is back in the tray: the hand shows the way again.
-        if (isOnTutorialMode() && !m_PlacingBlock) ShowTutorialHint();
+        ShowTutorialHint();
     }
 }
 

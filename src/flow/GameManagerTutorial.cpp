@@ -113,8 +113,9 @@ void GameManager::ResetTutorialTargetSortingOrders() {
 }
 
 void GameManager::ShowTutorialHint() {
-    if (!isOnTutorialMode()) return;
-    if (m_Tutorial) m_Tutorial->ShowAnimation(m_Spawner->GetTutorialBlockWorldPosition());
+    // While a step's piece is being placed its overlay is down until the next step comes up.
+    if (!isOnTutorialMode() || !m_Tutorial || !m_Tutorial->isShown()) return;
+    m_Tutorial->ShowAnimation(m_Spawner->GetTutorialBlockWorldPosition());
     for (GridElement* cell : m_SuggestedElements) cell->HighlightSuggestion(true);
 }
 

@@ -2,6 +2,7 @@
 // logged and saved, and how the tutorial ends in a normal game.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -152,25 +153,38 @@ TEST_F(TutorialTest, OnlyADropOnTheTargetsIsTakenAndAdvancesTheStep) {
               GridElement::TUTORIAL_FOREGROUND_ORDER);
 }
 
-TEST_F(TutorialTest, AFlickAndALostTouchLeaveTheStepAsItWas) {
-    const Json before = Dump();
-    for (const bool flick : {true, false}) {
-        SCOPED_TRACE(flick ? "flick" : "lost touch");
-        const Vector2 finger = Drag(1, 4, 4);
-        if (flick) {
-            const float cell = PixelsPerUnit();
-            Move({finger.x, finger.y + 1.5f * cell});
-            Up({finger.x, finger.y + 3 * cell});
-        } else {
-            Game().input()->EnableTouch(false);
-            Up(finger);
-            Game().input()->EnableTouch(true);
-        }
+TEST_F(TutorialTest, AFlickALostTouchAndALostFocusLeaveTheStepAsItWas) {
+    const float cell = PixelsPerUnit();
+    const struct {
+        const char* what;
+        std::function<void(Vector2)> end;
+    } cases[] = {
+        {"flick",
+         [&](Vector2 finger) {
+             Move({finger.x, finger.y + 1.5f * cell});
+             Up({finger.x, finger.y + 3 * cell});
+         }},
+        {"lost touch",
+         [&](Vector2 finger) {
+             Game().input()->EnableTouch(false);
+             Up(finger);
+             Game().input()->EnableTouch(true);
+         }},
+        {"focus lost and back",
+         [&](Vector2 finger) {
+             Focus(false);
+             Focus(true);
+             Up(finger);
+         }},
+    };
+    Json was = Dump();
+    was.erase("frame");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.end(Drag(1, 4, 4));
         Seconds(1);
         Json now = Dump();
         now.erase("frame");
-        Json was = before;
-        was.erase("frame");
         EXPECT_EQ(now, was);
         EXPECT_TRUE(Tutorial().isShown());
         EXPECT_TRUE(Tutorial().isHandShown());
