@@ -21,11 +21,6 @@ namespace Tolm {
 
 namespace {
 
-// Draws of a slot that respect the shape limits; one more draw after them ignores the limits.
-constexpr int TESTED_DRAWS = 100;
-// A slot with no ids (or no rule yet) deals from these shapes.
-constexpr int FALLBACK_FIRST_ID = 1;
-constexpr int FALLBACK_LAST_ID = 9;
 constexpr int DEFAULT_LINES_CONDITION_SUGGESTION = 3;
 constexpr Vector3 TRAY_SCALE{0.5f, 0.5f, 1};
 // Where each slot's piece slides in from, relative to its resting place.
@@ -73,7 +68,7 @@ void BlockSpawner::Initialize(std::function<void()> onDone) {
 
 Task BlockSpawner::DoInitialize(std::function<void()> onDone) {
     m_Blocks = {};
-    m_SpawnedCount = 0;
+    m_Dealer.SetSpawnedCount(0);
     m_SuggestedElements.reserve(MAX_BLOCK_SQUARES);
     ConfigureSpawnDatas();
     co_await NextFrame();
@@ -81,39 +76,18 @@ Task BlockSpawner::DoInitialize(std::function<void()> onDone) {
 }
 
 void BlockSpawner::ConfigureSpawnDatas() {
-    const std::vector<int32_t>& canFit = RemoteConfigure::Instance()->canFitBlockIdArray;
-    std::vector<BlockSpawnData> records;
-    records.reserve(m_NewBlockSetting.blocks.size());
-    for (const NewBlockData& block : m_NewBlockSetting.blocks) {
-        const bool canUseForFit = std::find(canFit.begin(), canFit.end(), block.id) != canFit.end();
-        records.push_back(BlockSpawnData::FromCatalogue(block, canUseForFit));
-    }
-    m_BlockSpawnDatas = std::move(records);
-    m_FitFootprints = BuildFitFootprints(m_BlockSpawnDatas);
-    ReportRulesWithoutCatalogueShapes();
+    dealer().SetRecords(
+        BuildSpawnRecords(m_NewBlockSetting, RemoteConfigure::Instance()->canFitBlockIdArray));
+    dealer().ReportRulesWithoutCatalogueShapes();
 }
 
-void BlockSpawner::ReportRulesWithoutCatalogueShapes() {
-    static constexpr const char* SLOT_NAMES[SLOT_COUNT] = {"Left", "Mid", "Right"};
-    for (const SpawnByTurnRule& rule : RemoteConfigure::Instance()->spawnRules) {
-        for (int slot = 0; slot < SLOT_COUNT; ++slot) {
-            const std::vector<int32_t>& ids = rule.BlockIdsForSlot(slot);
-            if (ids.empty() || std::any_of(ids.begin(), ids.end(),
-                                           [this](int32_t id) { return GetSpawnDataById(id) != nullptr; }))
-                continue;
-            std::string list;
-            for (int32_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
-            Logger::LogError("Spawner: the rule of turns " + std::to_string(rule.startTurn) + " to " +
-                             std::to_string(rule.endTurn) + " names no catalogue shape for its " +
-                             SLOT_NAMES[slot] + " slot (" + list + "); it deals from the whole catalogue");
-        }
-    }
+Dealer& BlockSpawner::dealer() {
+    m_Dealer.SetRules(RemoteConfigure::Instance()->spawnRules);
+    return m_Dealer;
 }
 
 BlockSpawnData* BlockSpawner::GetSpawnDataById(int id) {
-    for (BlockSpawnData& record : m_BlockSpawnDatas)
-        if (record.id == id) return &record;
-    return nullptr;
+    return m_Dealer.GetSpawnDataById(id);
 }
 
 Block* BlockSpawner::GetBlock(int index) const {
@@ -144,63 +118,31 @@ void BlockSpawner::SpawnAllNewBlocks(std::span<GridElement* const> clearing) {
                 if (cell) after.Clear(cell->coordinate.x, cell->coordinate.y);
             m_BoardToFit = after;
         }
-    NextTurn();
-    UpdateCurrentSpawnRule();
-    bool fitDue = false;
-    const SpawnByTurnRule* rule = currentSpawnRule();
-    if (rule && rule->spawnCountForFit > 0) {
-        // 64-bit: a rule's start turn comes from outside and may be far from the counter.
-        const int64_t sinceStart = int64_t(m_SpawnedCount) - rule->startTurn;
-        fitDue = sinceStart % rule->spawnCountForFit == 0;
-    }
-    const int fitSlot = engine().random().Range(0, SLOT_COUNT);
-    for (int slot = 0; slot < SLOT_COUNT; ++slot)
-        PutInSlot(slot, SpawnRandomBlock(slot, fitDue && slot == fitSlot));
+    const int fitSlot = dealer().BeginTray(engine().random());
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) PutInSlot(slot, SpawnRandomBlock(slot, slot == fitSlot));
     m_BoardToFit.reset();
     ShowBlocks();
 }
 
 Block* BlockSpawner::SpawnRandomBlock(int blockIndex, bool shouldSpawnFit) {
-    const GridElementType type = GetRandomBlockType();
-    if (shouldSpawnFit) {
-        int id = -1, x = -1, y = -1, lines = 0;
-        BlockAngle angle = BlockAngle::ANGLE_0;
-        // The best-fit piece ignores the slot lists and the limits, but counts towards the limits.
-        if (FindBlockForBestMatching(id, angle, x, y, lines))
-            if (BlockSpawnData* record = GetSpawnDataById(id)) return Deal(*record, type, angle);
-    }
-
-    static const std::vector<int32_t> noIds;
-    const SpawnByTurnRule* rule = currentSpawnRule();
-    const std::vector<int32_t>& ids = rule ? rule->BlockIdsForSlot(blockIndex) : noIds;
-    Random& random = engine().random();
-    auto drawId = [&] {
-        return ids.empty() ? random.Range(FALLBACK_FIRST_ID, FALLBACK_LAST_ID + 1)
-                           : ids[size_t(random.Range(0, int(ids.size())))];
-    };
-    BlockSpawnData* record = nullptr;
-    for (int draw = 0; draw < TESTED_DRAWS && !record; ++draw) {
-        BlockSpawnData* drawn = GetSpawnDataById(drawId());
-        if (drawn && (drawn->limitSpawnedCountOnARow == -1 ||
-                      drawn->spawnedCountOnARow < drawn->limitSpawnedCountOnARow))
-            record = drawn;
-    }
-    if (!record) record = GetSpawnDataById(drawId());
-    // The rule names shapes the catalogue lacks: any catalogue shape keeps the tray full.
-    if (!record && !m_BlockSpawnDatas.empty())
-        record = &m_BlockSpawnDatas[size_t(random.Range(0, int(m_BlockSpawnDatas.size())))];
-    if (!record) {
+    Board* target = board();
+    const BoardState* fitBoard = nullptr;
+    if (shouldSpawnFit && target && target->isInitialized())
+        fitBoard = m_BoardToFit ? &*m_BoardToFit : &target->state();
+    static const ColourCounts noColours;
+    const DealtPiece piece =
+        dealer().PickPiece(blockIndex, fitBoard, target ? target->typeCountDictionary() : noColours,
+                           BlockTypeCount(), engine().random());
+    if (!piece.record) {
         Logger::LogError("Spawner: the shape catalogue is empty; nothing to deal");
         return nullptr;
     }
-    return Deal(*record, type, record->GetRandomAngle(random));
+    return Deal(*piece.record, piece.type, piece.angle);
 }
 
 Block* BlockSpawner::Deal(BlockSpawnData& record, GridElementType type, BlockAngle angle) {
     Block* block = SpawnBlockNew(record.pieceTemplate, record.id, type, angle);
-    record.lastSpawnAngle = angle;
-    record.spawnedCountOnARow = SaturatingAdd(record.spawnedCountOnARow, 1);
-    UpdateCurrentSpawnRule();
+    dealer().RecordDeal(record, angle);
     return block;
 }
 
@@ -226,35 +168,10 @@ Block* BlockSpawner::SpawnBlockNew(const ObjectTemplate& pieceTemplate, int id, 
 
 GridElementType BlockSpawner::GetRandomBlockType() {
     const int typeCount = BlockTypeCount();
-    Random& random = engine().random();
+    static const ColourCounts noColours;
     Board* target = board();
-    auto countOf = [&](int type) -> float {
-        if (!target) return 0;
-        const auto& counts = target->typeCountDictionary();
-        const auto found = counts.find(GridElementType(type));
-        return found == counts.end() ? 0.0f : float(found->second);
-    };
-
-    float total = 0;
-    for (int type = 1; type <= typeCount; ++type) total += countOf(type);
-    if (total != 0) {
-        // Colours dealt less than their fair share are favoured in proportion to the shortfall.
-        const float fair = 100.0f / float(typeCount);
-        std::vector<float> weights(static_cast<size_t>(typeCount));
-        float weightSum = 0;
-        for (int type = 1; type <= typeCount; ++type) {
-            const float share = countOf(type) * 100.0f / total;
-            weights[size_t(type - 1)] = share < fair ? fair - share : 0.0f;
-            weightSum += weights[size_t(type - 1)];
-        }
-        float r = random.value() * weightSum;
-        for (int type = 1; type <= typeCount; ++type) {
-            if (r <= weights[size_t(type - 1)]) return GridElementType(type);
-            r -= weights[size_t(type - 1)];
-        }
-    }
-    Logger::Log("Spawner: Can't find a balanced block type ");
-    return GridElementType(random.Range(1, typeCount + 1));
+    return DrawBalancedColour(target ? target->typeCountDictionary() : noColours, typeCount,
+                              engine().random());
 }
 
 void BlockSpawner::ShowBlocks() {
@@ -268,7 +185,7 @@ void BlockSpawner::ShowBlocks() {
 
 void BlockSpawner::Reset() {
     // The shapes' counters stay: the first rule restarts them when its start turn comes round.
-    m_SpawnedCount = 0;
+    m_Dealer.SetSpawnedCount(0);
     for (Handle<Block>& slot : m_Blocks) {
         if (Block* block = slot.get()) {
             block->Reset();
@@ -302,35 +219,12 @@ Vector2 BlockSpawner::GetTutorialBlockWorldPosition() const {
 
 const SpawnByTurnRule* BlockSpawner::currentSpawnRule() const {
     const std::vector<SpawnByTurnRule>& rules = RemoteConfigure::Instance()->spawnRules;
-    return m_CurrentSpawnRule && *m_CurrentSpawnRule < rules.size() ? &rules[*m_CurrentSpawnRule] : nullptr;
-}
-
-void BlockSpawner::NextTurn() {
-    // A loop rule may send the turn back to any int, and a saved turn may be any int: the
-    // counter stops at the largest one instead of overflowing.
-    if (m_SpawnedCount < std::numeric_limits<int32_t>::max()) ++m_SpawnedCount;
+    const std::optional<size_t> index = m_Dealer.currentSpawnRuleIndex();
+    return index && *index < rules.size() ? &rules[*index] : nullptr;
 }
 
 void BlockSpawner::UpdateCurrentSpawnRule() {
-    const std::vector<SpawnByTurnRule>& rules = RemoteConfigure::Instance()->spawnRules;
-    if (rules.empty()) return;
-    // The last rule, when its end is negative, only marks the loop: from its start turn on the
-    // counter goes back to its repeat turn and the rules from there replay.
-    const SpawnByTurnRule& last = rules.back();
-    if (last.endTurn < 0 && m_SpawnedCount >= last.startTurn) m_SpawnedCount = last.repeatOnTurn;
-
-    const auto found = std::find_if(rules.begin(), rules.end(), [this](const SpawnByTurnRule& rule) {
-        return rule.startTurn <= m_SpawnedCount && m_SpawnedCount <= rule.endTurn;
-    });
-    if (found == rules.end()) return;
-    m_CurrentSpawnRule = size_t(found - rules.begin());
-    // This runs after every piece too, so pieces dealt in a rule's first turn do not count
-    // towards its limits: counting starts with its second turn.
-    const bool firstTurn = m_SpawnedCount == found->startTurn;
-    for (BlockSpawnData& record : m_BlockSpawnDatas) {
-        record.limitSpawnedCountOnARow = found->GetSpawnLimitById(record.id);
-        if (firstTurn) record.spawnedCountOnARow = 0;
-    }
+    dealer().UpdateCurrentSpawnRule();
 }
 
 bool BlockSpawner::FindBlockForBestMatching(int& bestFitBlockId, BlockAngle& bestFitBlockAngle,
@@ -341,10 +235,7 @@ bool BlockSpawner::FindBlockForBestMatching(int& bestFitBlockId, BlockAngle& bes
     breakingLines = 0;
     const Board* target = board();
     if (!target || !target->isInitialized()) return false;
-    if (m_FitFootprints.size() != m_BlockSpawnDatas.size())
-        m_FitFootprints = BuildFitFootprints(m_BlockSpawnDatas);
-    const BestFitResult best =
-        FindBestFit(m_BoardToFit ? *m_BoardToFit : target->state(), m_BlockSpawnDatas, m_FitFootprints);
+    const BestFitResult best = dealer().FindBestFit(m_BoardToFit ? *m_BoardToFit : target->state());
     if (!best.found) return false;
     bestFitBlockId = best.shapeId;
     bestFitBlockAngle = best.angle;
@@ -382,8 +273,7 @@ void BlockSpawner::CheckAndHighlightSuggestions() {
 }
 
 void BlockSpawner::DealFirstTray() {
-    NextTurn();
-    UpdateCurrentSpawnRule();
+    dealer().BeginFirstTray();
     for (int slot = 0; slot < SLOT_COUNT; ++slot) PutInSlot(slot, SpawnRandomBlock(slot, false));
 }
 
@@ -400,16 +290,17 @@ void BlockSpawner::LoadSavedBlocks() {
         DealFirstTray();
         return;
     }
-    m_SpawnedCount = document->spawnedCount;
+    m_Dealer.SetSpawnedCount(document->spawnedCount);
     LoadBlocks(*document);
     UpdateCurrentSpawnRule();
     // Counters saved for another catalogue would land on the wrong shapes.
-    if (document->allBlockSpawnedCount.size() == m_BlockSpawnDatas.size())
-        for (size_t i = 0; i < m_BlockSpawnDatas.size(); ++i)
-            m_BlockSpawnDatas[i].spawnedCountOnARow = document->allBlockSpawnedCount[i];
-    if (document->lastSpawnedAngles.size() == m_BlockSpawnDatas.size())
-        for (size_t i = 0; i < m_BlockSpawnDatas.size(); ++i)
-            m_BlockSpawnDatas[i].lastSpawnAngle = BlockAngle(document->lastSpawnedAngles[i]);
+    std::vector<BlockSpawnData>& records = m_Dealer.records();
+    if (document->allBlockSpawnedCount.size() == records.size())
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i].spawnedCountOnARow = document->allBlockSpawnedCount[i];
+    if (document->lastSpawnedAngles.size() == records.size())
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i].lastSpawnAngle = BlockAngle(document->lastSpawnedAngles[i]);
 }
 
 void BlockSpawner::LoadBlocksByJsonNode(const nlohmann::ordered_json& root) {
@@ -461,8 +352,8 @@ void BlockSpawner::SaveBlocks() {
             entry = {block->id(), block->numberId(), int(block->blockAngle()), int(block->typeData().type)};
         document.blocks.push_back(entry);
     }
-    document.spawnedCount = m_SpawnedCount;
-    for (const BlockSpawnData& record : m_BlockSpawnDatas) {
+    document.spawnedCount = m_Dealer.spawnedCount();
+    for (const BlockSpawnData& record : m_Dealer.records()) {
         document.allBlockSpawnedCount.push_back(record.spawnedCountOnARow);
         document.lastSpawnedAngles.push_back(int(record.lastSpawnAngle));
     }
@@ -482,9 +373,11 @@ std::string BlockSpawner::GetBlockIdsInString() const {
 
 void BlockSpawner::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_BlockContainer, m_SpawningPositions, m_NewBlockSetting, m_Blocks, m_BlockSpawnDatas,
-                  m_CurrentSpawnRule, m_SuggestedElements, m_FitFootprints, m_Board, m_Palette,
-                  m_PlacementLoop, m_BoardToFit, m_SpawnedCount);
+    // The dealer is listed as a whole; its turn counter is a number, which a release keeps.
+    const int32_t turn = m_Dealer.spawnedCount();
+    ReleaseFields(m_BlockContainer, m_SpawningPositions, m_NewBlockSetting, m_Blocks, m_Dealer,
+                  m_SuggestedElements, m_Board, m_Palette, m_PlacementLoop, m_BoardToFit);
+    m_Dealer.SetSpawnedCount(turn);
 }
 
 }  // namespace Tolm

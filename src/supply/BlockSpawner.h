@@ -18,6 +18,7 @@
 #include "engine/Task.h"
 #include "supply/BestFit.h"
 #include "supply/BlockSetting.h"
+#include "supply/Dealer.h"
 #include "services/SpawnRules.h"
 #include "base/BaseBehaviour.h"
 
@@ -46,12 +47,12 @@ public:
     // Handed to every piece it deals.
     void SetPlacementLoop(Handle<const PlacementLoop> loop) { m_PlacementLoop = std::move(loop); }
 
-    int32_t spawnedCount() const { return m_SpawnedCount; }
-    void SetSpawnedCount(int32_t count) { m_SpawnedCount = count; }
+    int32_t spawnedCount() const { return m_Dealer.spawnedCount(); }
+    void SetSpawnedCount(int32_t count) { m_Dealer.SetSpawnedCount(count); }
     const std::vector<GridElement*>& suggestedElements() const { return m_SuggestedElements; }
     const std::array<GameObject*, SLOT_COUNT>& spawningPositions() const { return m_SpawningPositions; }
     const NewBlockSetting& newBlockSetting() const { return m_NewBlockSetting; }
-    std::vector<BlockSpawnData>& blockSpawnDatas() { return m_BlockSpawnDatas; }
+    std::vector<BlockSpawnData>& blockSpawnDatas() { return m_Dealer.records(); }
     // The rule in force, one of the remote configuration's; null until the first one applies.
     const SpawnByTurnRule* currentSpawnRule() const;
 
@@ -113,21 +114,17 @@ private:
     void PutInSlot(int index, Block* block);
     void LoadBlocks(const TrayDocument& document);
     void DealFirstTray();
-    void NextTurn();
-    // A slot whose ids name no catalogue shape deals from the whole catalogue: worth a log line.
-    void ReportRulesWithoutCatalogueShapes();
+    // The dealing rules, pointed at the roadmap the remote configuration holds now.
+    Dealer& dealer();
 
     GameObject* m_BlockContainer = nullptr;  // child of the spawner's object, lives as long as it
     std::array<GameObject*, SLOT_COUNT> m_SpawningPositions{};
     NewBlockSetting m_NewBlockSetting;
     std::array<Handle<Block>, SLOT_COUNT> m_Blocks{};
-    std::vector<BlockSpawnData> m_BlockSpawnDatas;
-    // Its position in the roadmap: looked up, never copied, as it is asked for after every piece.
-    std::optional<size_t> m_CurrentSpawnRule;
+    // The shape records, the turn counter and the rule in force (its position in the roadmap:
+    // looked up, never copied, as it is asked for after every piece).
+    Dealer m_Dealer;
     std::vector<GridElement*> m_SuggestedElements;
-    int32_t m_SpawnedCount = 0;
-    // The best-fit search's shapes as bit rows, built with the records and reused by every search.
-    FitFootprints m_FitFootprints;
     Board* m_Board = nullptr;  // the board of the same scene
     Board::Palette m_Palette;
     Handle<const PlacementLoop> m_PlacementLoop;
