@@ -3,7 +3,8 @@
 DEPS := cmake g++ make pkg-config libsdl2-dev libsdl2-mixer-dev libstb-dev fonts-dejavu-core \
         nlohmann-json3-dev libtweeny-dev libcurl4-openssl-dev libssl-dev libspdlog-dev libfmt-dev \
         libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
-        clang-format clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream lintian help2man
+        clang-format clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream lintian help2man \
+        chromium
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 PREFIX ?= /usr/local

@@ -11,6 +11,7 @@
 
 #include "app/HeadlessDriver.h"
 #include "app/HeadlessGame.h"
+#include "app/Simulate.h"
 #include "content/Scenes.h"
 #include "engine/Engine.h"
 #include "engine/Logger.h"
@@ -188,6 +189,7 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, AppOpt
     CLI::App app{"Tolm: a portrait block puzzle. Drag pieces onto the 10 x 10 board; full lines clear.",
                  "tolm"};
     app.set_version_flag("--version", std::string("tolm ") + TOLM_VERSION);
+    app.footer("The spawn simulator for tuning the remote configuration: tolm simulate --help");
     std::string aspect = "9:16";
     std::string now;
     std::string safeArea;
@@ -313,6 +315,7 @@ std::string ResolveAssetsDir(const std::string& requested, const std::string& ex
 
 int RunApp(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!args.empty() && args.front() == "simulate") return RunSimulate({args.begin() + 1, args.end()});
     AppOptions options;
     if (auto code = ParseCommandLine(args, options)) return *code;
 

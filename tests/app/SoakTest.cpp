@@ -4,15 +4,17 @@
 // The sanitizer run plays 100 games (ten seeds of ten); the plain suite one game per seed.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
-#include <set>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/HeadlessGame.h"
 #include "app/StateDump.h"
+#include "core/BoardState.h"
+#include "sim/Bot.h"
 #include "support/EngineFixture.h"
 
 namespace Tolm::Testing {
@@ -22,41 +24,40 @@ namespace {
 #define TOLM_SOAK_GAMES_PER_SEED 1
 #endif
 
-constexpr int BOARD = 10;
 constexpr int MAX_DROPS_PER_GAME = 400;
 
 struct Move {
     int slot, col, row;
 };
 
-// The first slot, then the first cell from the bottom left, where every square of the piece
-// lands on an empty cell of the board; in the tutorial only the marked cells count as empty.
+// The simulator's first-fit bot on the board and tray of the dump: the first slot, then the
+// first cell from the bottom left, where every square of the piece lands on an empty cell; in
+// the tutorial only the marked cells count as empty.
 std::optional<Move> FirstFit(const nlohmann::json& dump) {
-    std::set<std::pair<int, int>> filled;
+    BoardState board;
     for (const auto& cell : dump["grid"])
-        filled.insert({cell["coordX"].get<int>(), cell["coordY"].get<int>()});
+        board.Fill(cell["coordX"].get<int>(), cell["coordY"].get<int>(), GridElementType::Blue);
     if (dump["tutorial"].get<bool>()) {
-        std::set<std::pair<int, int>> targets;
+        CellBits targets = 0;
         for (const auto& cell : dump["suggested"])
-            targets.insert({cell["coordX"].get<int>(), cell["coordY"].get<int>()});
-        for (int x = 0; x < BOARD; ++x)
-            for (int y = 0; y < BOARD; ++y)
-                if (!targets.count({x, y})) filled.insert({x, y});
+            targets |= Cells::Bit(cell["coordX"].get<int>(), cell["coordY"].get<int>());
+        board.Fill(Cells::ALL & ~targets, GridElementType::Blue);
     }
-    for (int slot = 0; slot < 3; ++slot) {
+    std::array<Footprint, TRAY_SLOT_COUNT> footprints{};
+    Sim::TrayFootprints tray{};
+    for (int slot = 0; slot < TRAY_SLOT_COUNT; ++slot) {
         const auto& piece = dump["tray"][size_t(slot)];
         if (piece.is_null() || !piece["canMove"].get<bool>()) continue;
-        for (int row = 0; row < BOARD; ++row)
-            for (int col = 0; col < BOARD; ++col) {
-                bool fits = true;
-                for (const auto& offset : piece["relative"]) {
-                    const int x = col + offset[0].get<int>(), y = row + offset[1].get<int>();
-                    fits = fits && x >= 0 && x < BOARD && y >= 0 && y < BOARD && !filled.count({x, y});
-                }
-                if (fits) return Move{slot, col, row};
-            }
+        std::vector<GridCoordinate> offsets;
+        for (const auto& offset : piece["relative"])
+            offsets.push_back({offset[0].get<int>(), offset[1].get<int>()});
+        footprints[size_t(slot)] = Footprint::Of(offsets);
+        tray[size_t(slot)] = &footprints[size_t(slot)];
     }
-    return std::nullopt;
+    const std::optional<Sim::BotMove> move = Sim::ChooseMove(Sim::BotKind::FirstFit, board, tray);
+    // The drop aims the piece's first square, which is its anchor: relative offsets start at (0, 0).
+    if (!move) return std::nullopt;
+    return Move{move->slot, move->x, move->y};
 }
 
 class Soak : public ::testing::TestWithParam<uint64_t> {};
