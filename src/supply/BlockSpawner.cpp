@@ -21,7 +21,6 @@ namespace Tolm {
 
 namespace {
 
-constexpr int DEFAULT_LINES_CONDITION_SUGGESTION = 3;
 constexpr Vector3 TRAY_SCALE{0.5f, 0.5f, 1};
 // Where each slot's piece slides in from, relative to its resting place.
 constexpr std::array<Vector3, BlockSpawner::SLOT_COUNT> SLIDE_IN_OFFSETS{{{-3, 0, 0}, {0, -3, 0}, {3, 0, 0}}};
