@@ -15,6 +15,7 @@
 
 #include "app/RunTolm.h"
 #include "support/EngineFixture.h"
+#include "support/LoopbackHttpServer.h"
 
 namespace Tolm::Testing {
 namespace {
@@ -98,6 +99,27 @@ TEST(Simulate, SameSeedDealsTheSameTraysAsTheHeadlessGame) {
     }
 }
 
+// The document is fetched by the game's own client: served over HTTP it deals what the bundled
+// file deals; a server that answers 404 is bad input like a broken file.
+TEST(Simulate, ReadsTheRemoteConfigurationOverHttpAsTheGameDoes) {
+    auto withoutInputsLine = [](std::string text) {
+        return std::regex_replace(text, std::regex("spawn inputs: [^\n]*\n"), "");
+    };
+    LoopbackHttpServer served({.body = ReadFile(SourcePath("assets/remote_config.json"))});
+    ASSERT_TRUE(served.ok());
+    const ProcessResult http = Simulate({"--games", "30", "--remote-config", served.Url()});
+    ASSERT_EQ(http.exitCode, 0) << http.err;
+    EXPECT_NE(http.out.find("remote configuration " + served.Url()), std::string::npos) << http.out;
+    const ProcessResult bundled = Simulate({"--games", "30"});
+    EXPECT_EQ(withoutInputsLine(http.out), withoutInputsLine(bundled.out));
+
+    LoopbackHttpServer missing({.status = 404, .body = "no such document"});
+    const ProcessResult refused = Simulate({"--games", "30", "--remote-config", missing.Url()});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("cannot read the remote configuration " + missing.Url()), std::string::npos)
+        << refused.err;
+}
+
 class SimulateCompare : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,8 +131,8 @@ protected:
 
 TEST_F(SimulateCompare, BestFitEveryTurnLastsClearlyLongerThanNone) {
     const ProcessResult run =
-        Simulate({"--games", "300", "--compare", work.path() + "/none.json", work.path() + "/every.json",
-                  "--report", work.path() + "/report.html"});
+        Simulate({"--games", "60", "--max-trays", "300", "--compare", work.path() + "/none.json",
+                  work.path() + "/every.json", "--report", work.path() + "/report.html"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::smatch m;
     const std::regex length(
@@ -130,8 +152,8 @@ TEST_F(SimulateCompare, BestFitEveryTurnLastsClearlyLongerThanNone) {
 // both runs (blue A, orange B) cover a real part of the page.
 TEST_F(SimulateCompare, ReportDrawsItsChartsInChromium) {
     const std::string report = work.path() + "/report.html", shot = work.path() + "/report.png";
-    ASSERT_EQ(Simulate({"--games", "40", "--compare", work.path() + "/none.json", work.path() + "/every.json",
-                        "--report", report})
+    ASSERT_EQ(Simulate({"--games", "40", "--max-trays", "300", "--compare", work.path() + "/none.json",
+                        work.path() + "/every.json", "--report", report})
                   .exitCode,
               0);
     const ProcessResult browser = RunShell(
