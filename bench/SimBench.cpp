@@ -7,11 +7,21 @@
 #include <optional>
 #include <string>
 
+#include "Measured.h"
 #include "app/Simulate.h"
+#include "engine/Logger.h"
 #include "sim/Runner.h"
 
 namespace Tolm::Bench {
 namespace {
+
+// The game's own log lines (a colour draw before anything is dealt) would repeat per game.
+struct QuietLog {
+    QuietLog() {
+        Logger::RedirectStandardError([](bool, std::string_view) {});
+    }
+    ~QuietLog() { Logger::RedirectStandardError({}); }
+};
 
 const Sim::SimSetup& BundledSetup() {
     static const Sim::SimSetup setup = [] {
@@ -28,15 +38,18 @@ const Sim::SimSetup& BundledSetup() {
 }
 
 void BM_SimulatedGamePerCore(benchmark::State& state) {
+    const QuietLog quiet;
     const Sim::SimSetup& setup = BundledSetup();
     const auto bot = Sim::BotKind(state.range(0));
     Sim::Tally tally;
     uint64_t seed = 1;
     int64_t trays = 0;
     for (auto _ : state) {
-        const Sim::GameResult game = Sim::PlayGame(setup, bot, seed++, Sim::DEFAULT_MAX_TRAYS, tally);
-        trays += game.trays;
-        benchmark::DoNotOptimize(game.score);
+        Measured([&] {
+            const Sim::GameResult game = Sim::PlayGame(setup, bot, seed++, Sim::DEFAULT_MAX_TRAYS, tally);
+            trays += game.trays;
+            benchmark::DoNotOptimize(game.score);
+        });
     }
     state.SetItemsProcessed(state.iterations());  // items: games
     state.counters["trays/game"] = double(trays) / double(state.iterations());
@@ -45,6 +58,7 @@ void BM_SimulatedGamePerCore(benchmark::State& state) {
 BENCHMARK(BM_SimulatedGamePerCore)->Arg(int(Sim::BotKind::Heuristic))->Arg(int(Sim::BotKind::FirstFit));
 
 void BM_ThousandGamesOnTwoThreads(benchmark::State& state) {
+    const QuietLog quiet;
     for (auto _ : state) {
         std::string error;
         std::optional<Sim::SpawnInputs> inputs =

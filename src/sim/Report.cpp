@@ -59,9 +59,14 @@ double NiceStep(double value) {
     return 10 * power;
 }
 
-// A top for four gridlines at round values.
+// A top for four gridlines at round values (steps of 1, 2, 2.5 or 5 times a power of ten).
 double NiceTop(double value) {
-    return 4 * NiceStep(std::max(value, 1.0) / 4);
+    const double quarter = std::max(value, 1.0) / 4;
+    double power = 1;
+    while (power * 10 <= quarter) power *= 10;
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (m * power >= quarter) return 4 * m * power;
+    return 40 * power;
 }
 
 std::string Text(double x, double y, const std::string& text, const char* anchor = "middle", int size = 12) {
