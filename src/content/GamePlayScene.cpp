@@ -149,6 +149,10 @@ void BuildGamePlay(Scene&) {
     // whole controller.
     const Handle<GameSession> session = game->HandleAs<GameManager>();
     hud.display->SetGame(session);
+    hud.display->SetRating(
+        BuildRating(engine, refs.input, hud.screens, [game = game->HandleAs<GameManager>()] {
+            if (game) game->SetScreenType(ScreenType::RATING);
+        }));
     hud.pausePopup->SetGame(session);
     hud.menu->SetGame(session);
     const Handle<PlacementLoop> loop = game->HandleAs<GameManager>();

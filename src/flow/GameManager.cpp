@@ -34,6 +34,8 @@ namespace {
 
 constexpr float TRANSITION_TIME = 0.2f;
 constexpr float INTERSTITIAL_REQUEST_LIMIT = 3.0f;
+// The rating prompt waits for the game-over screen's score to count up.
+constexpr float RATING_DELAY = 1.5f;
 
 // Owns the routines a new game must be able to stop on their own.
 class GameRoutineRunner final : public Component {};
@@ -338,6 +340,7 @@ Task GameManager::DoLosing() {
         m_Display->HideWaiting();
         m_Display->HideTransition(TRANSITION_TIME);
         m_Display->ShowGameOver(finalScore, m_Score->highScore(), m_Score->gotHighScore());
+        m_Display->ShowRatingWithDelay(RATING_DELAY);
     }
 }
 

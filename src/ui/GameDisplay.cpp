@@ -7,10 +7,12 @@
 #include "pieces/PlayerInput.h"
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
+#include "services/RemoteConfigure.h"
 #include "ui/FloatingScore.h"
 #include "ui/GUIGameOver.h"
 #include "ui/GUILoading.h"
 #include "ui/GUIMenu.h"
+#include "ui/GUIRating.h"
 #include "ui/GUIPausePopup.h"
 #include "ui/GUIWaiting.h"
 #include "ui/GameSession.h"
@@ -197,9 +199,30 @@ void GameDisplay::CloseMenuAndPausePopup() {
     HidePanel(m_References.pausePopupScreen);
 }
 
+bool GameDisplay::ratingRuleMet() const {
+    if (PrefsUtils::GetInt(Consts::PREFS_CLICKED_RATE) == 1) return false;
+    const RatingRule& rule = RemoteConfigure::Instance()->ratingRule();
+    return PrefsUtils::GetInt(Consts::PREFS_RATING_OPENED_GAME_TIME) >= rule.openGameCount &&
+           PrefsUtils::GetInt(Consts::PREFS_RATING_LOSED_GAME_TIME) >= rule.gameOverCount;
+}
+
+void GameDisplay::ShowRatingWithDelay(float delay) {
+    if (PrefsUtils::GetInt(Consts::PREFS_CLICKED_RATE) == 1) return;
+    if (!m_Rating || m_RatingOffered || !ratingRuleMet()) return;
+    StartTask(DoShowRating(delay));
+}
+
+Task GameDisplay::DoShowRating(float delay) {
+    co_await WaitSeconds(delay);
+    // A new game started meanwhile: the moment has passed, and the next game over may offer it.
+    if (!isGameOverShown() || m_RatingOffered || !m_Rating) co_return;
+    m_RatingOffered = true;
+    m_Rating->Show();
+}
+
 void GameDisplay::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_References, m_Game);
+    ReleaseFields(m_References, m_Game, m_Rating, m_RatingOffered);
 }
 
 }  // namespace Tolm

@@ -8,6 +8,7 @@
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Pool.h"
+#include "engine/Task.h"
 #include "base/BaseBehaviour.h"
 #include "services/Consts.h"
 
@@ -18,6 +19,7 @@ class GameObject;
 class GameSession;
 class GUIGameOver;
 class GUILoading;
+class GUIRating;
 class GUIMenu;
 class GUIPausePopup;
 class GUIWaiting;
@@ -58,6 +60,8 @@ public:
     // Scene assembly.
     void SetReferences(References references) { m_References = std::move(references); }
     void SetGame(Handle<GameSession> game) { m_Game = std::move(game); }
+    void SetRating(GUIRating* rating) { m_Rating = rating; }
+    GUIRating* rating() const { return m_Rating; }
 
     // The header's anchored positions and scales for one screen shape and banner side.
     struct HeaderPlacement {
@@ -94,6 +98,11 @@ public:
     void OpenMenu();
     void CloseMenu();
     void CloseMenuAndPausePopup();
+    // At a game over: after `delay` seconds, offers the rating prompt over the game-over screen once
+    // enough starts and lost games have passed since it last appeared, never after the player went
+    // to the store from it, and at most once per run.
+    void ShowRatingWithDelay(float delay);
+    bool ratingRuleMet() const;
 
     void UpdateDebugSpawnedCountText(int) {}
     void UpdateDebugFitBlockDataText(int, BlockAngle) {}
@@ -110,9 +119,12 @@ private:
     // game's own requests are never dropped while another change is pending.
     void ShowPanel(PanelScreen* screen);
     void HidePanel(PanelScreen* screen);
+    Task DoShowRating(float delay);
 
     References m_References;
     Handle<GameSession> m_Game;
+    GUIRating* m_Rating = nullptr;  // may be null
+    bool m_RatingOffered = false;
 };
 
 }  // namespace Tolm
