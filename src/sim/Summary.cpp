@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 namespace Tolm::Sim {
 
@@ -148,27 +149,31 @@ std::string SummaryText(const RunResult& run) {
 }
 
 std::vector<PairedDifference> ComparePaired(const RunResult& a, const RunResult& b) {
+    // Games pair by seed: after an interruption either run may lack some seeds.
+    std::vector<std::pair<const GameResult*, const GameResult*>> pairs;
+    for (size_t i = 0, j = 0; i < a.games.size() && j < b.games.size();) {
+        if (a.games[i].seed < b.games[j].seed)
+            ++i;
+        else if (b.games[j].seed < a.games[i].seed)
+            ++j;
+        else
+            pairs.push_back({&a.games[i++], &b.games[j++]});
+    }
     std::vector<PairedDifference> out;
-    const size_t pairs = std::min(a.games.size(), b.games.size());
+    const double n = double(pairs.size());
     for (const Figure& figure : PAIRED_FIGURES) {
         PairedDifference d;
         d.figure = figure.name;
-        d.pairs = int64_t(pairs);
-        double sumA = 0, sumB = 0, sumD = 0, sumD2 = 0;
-        for (size_t i = 0; i < pairs; ++i) {
-            const double va = figure.value(a.games[i]), vb = figure.value(b.games[i]);
-            sumA += va, sumB += vb, sumD += vb - va;
+        d.pairs = int64_t(pairs.size());
+        double sumA = 0, sumB = 0;
+        for (const auto& [ga, gb] : pairs) sumA += figure.value(*ga), sumB += figure.value(*gb);
+        if (!pairs.empty()) d.meanA = sumA / n, d.meanB = sumB / n, d.meanDifference = (sumB - sumA) / n;
+        double squares = 0;
+        for (const auto& [ga, gb] : pairs) {
+            const double diff = figure.value(*gb) - figure.value(*ga) - d.meanDifference;
+            squares += diff * diff;
         }
-        if (pairs > 0) {
-            d.meanA = sumA / double(pairs), d.meanB = sumB / double(pairs),
-            d.meanDifference = sumD / double(pairs);
-            for (size_t i = 0; i < pairs; ++i) {
-                const double diff = figure.value(b.games[i]) - figure.value(a.games[i]) - d.meanDifference;
-                sumD2 += diff * diff;
-            }
-        }
-        const double spread =
-            pairs > 1 ? 1.96 * std::sqrt(sumD2 / double(pairs - 1)) / std::sqrt(double(pairs)) : 0.0;
+        const double spread = pairs.size() > 1 ? 1.96 * std::sqrt(squares / (n - 1)) / std::sqrt(n) : 0.0;
         d.low = d.meanDifference - spread;
         d.high = d.meanDifference + spread;
         out.push_back(d);
