@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <fstream>
 
 #include "app/HeadlessDriver.h"
 #include "app/HeadlessGame.h"
@@ -69,6 +70,22 @@ void GameTest::Start() {
     if (!m_RemoteConfigUrl.empty()) setup.standIns.remoteConfigUrl = m_RemoteConfigUrl;
     setup.fonts = {DEFAULT_FONT, DEFAULT_BOLD_FONT};
     m_Game = std::make_unique<HeadlessGame>(std::move(setup));
+}
+
+void GameTest::SetRemoteParameter(const std::string& parameter, const std::string& value) {
+    std::ifstream in(SourcePath("assets/remote_config.json"));
+    nlohmann::ordered_json remote = nlohmann::ordered_json::parse(in);
+    remote["parameters"][parameter]["defaultValue"]["value"] = value;
+    const std::string path = DataFile("remote_config_" + parameter + ".json");
+    std::ofstream(path) << remote.dump();
+    SetRemoteConfig("file://" + path);
+}
+
+std::string GameTest::ScreenshotPath(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(TOLM_BINARY).parent_path() / "screenshots";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return (folder / name).string();
 }
 
 bool GameTest::Shot(const std::string& path) {

@@ -86,6 +86,8 @@ protected:
 
     // For the next start: the remote configuration document to fetch; empty: the bundled one.
     void SetRemoteConfig(std::string url) { m_RemoteConfigUrl = std::move(url); }
+    // For the next starts: the bundled remote configuration with one parameter's value changed.
+    void SetRemoteParameter(const std::string& parameter, const std::string& value);
 
     void Frames(long count);
     void Seconds(double seconds);
@@ -114,6 +116,8 @@ protected:
 
     // A PNG of the current frame, as the script's shot.
     bool Shot(const std::string& path);
+    // Where a test leaves a picture for the docs: the build folder's "screenshots".
+    static std::string ScreenshotPath(const std::string& name);
     // The state JSON of the headless driver.
     nlohmann::ordered_json Dump();
 

@@ -67,14 +67,7 @@ std::string Configs(int enable, const std::vector<Ad>& ads) {
 class CrossPromotionGame : public Testing::GameTest {
 protected:
     // The next starts fetch the bundled remote configuration with these pages in it.
-    void Configure(const std::string& configs) {
-        std::ifstream in(Testing::SourcePath("assets/remote_config.json"));
-        nlohmann::ordered_json remote = nlohmann::ordered_json::parse(in);
-        remote["parameters"]["cross_promotion"]["defaultValue"]["value"] = configs;
-        const std::string path = DataFile("remote_test.json");
-        std::ofstream(path) << remote.dump();
-        SetRemoteConfig("file://" + path);
-    }
+    void Configure(const std::string& configs) { SetRemoteParameter("cross_promotion", configs); }
     CrossPromotionController& Panel() { return *Game().crossPromotion(); }
     // Downloads run on real time: frames go on until the last one has finished.
     void FinishDownloads() {
@@ -148,7 +141,7 @@ TEST_F(CrossPromotionGame, MissingPicturesAreDownloadedNowAndThePanelOfferedAtTh
     Seconds(0.3);
     EXPECT_FLOAT_EQ(DotAlpha(0), 1.0f);
     EXPECT_FLOAT_EQ(DotAlpha(1), 0.4f);
-    Shot(DataFile("cross-promotion-page-1.png"));
+    Shot(ScreenshotPath("cross-promotion-page-1.png"));
 
     // A swipe to the left turns the page and is no press of the page it started on.
     Down({360, 600});
@@ -160,15 +153,7 @@ TEST_F(CrossPromotionGame, MissingPicturesAreDownloadedNowAndThePanelOfferedAtTh
     EXPECT_FLOAT_EQ(DotAlpha(0), 0.4f);
     EXPECT_FLOAT_EQ(DotAlpha(1), 1.0f);
     EXPECT_TRUE(Services().links().opened().empty());
-    Shot(DataFile("cross-promotion-page-2.png"));
-    std::error_code ec;
-    std::filesystem::create_directories(TOLM_SOURCE_DIR "/build/screenshots", ec);
-    std::filesystem::copy_file(DataFile("cross-promotion-page-1.png"),
-                               TOLM_SOURCE_DIR "/build/screenshots/cross-promotion-page-1.png",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    std::filesystem::copy_file(DataFile("cross-promotion-page-2.png"),
-                               TOLM_SOURCE_DIR "/build/screenshots/cross-promotion-page-2.png",
-                               std::filesystem::copy_options::overwrite_existing, ec);
+    Shot(ScreenshotPath("cross-promotion-page-2.png"));
 
     // A tap opens the page's store link; coming back to the game closes the panel.
     EXPECT_TRUE(Tap("CrossPromotionPage2"));

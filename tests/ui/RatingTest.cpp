@@ -29,13 +29,8 @@ class RatingGame : public Testing::GameTest {
 protected:
     // The next starts fetch the bundled remote configuration with this rating rule.
     void SetRule(int openGame, int gameOver) {
-        std::ifstream in(Testing::SourcePath("assets/remote_config.json"));
-        nlohmann::ordered_json remote = nlohmann::ordered_json::parse(in);
-        remote["parameters"]["popup_rating"]["defaultValue"]["value"] =
-            nlohmann::ordered_json{{"open_game", openGame}, {"game_over", gameOver}}.dump();
-        const std::string path = DataFile("remote_rating.json");
-        std::ofstream(path) << remote.dump();
-        SetRemoteConfig("file://" + path);
+        SetRemoteParameter("popup_rating",
+                           nlohmann::ordered_json{{"open_game", openGame}, {"game_over", gameOver}}.dump());
     }
     GUIRating& Rating() { return *Game().display()->rating(); }
     RectTransform& Part(std::string_view name) {
@@ -126,11 +121,6 @@ TEST_F(RatingGame, TheEntranceDropsThePanelAndPopsItsPartsInTurnThenTheButtonPul
     EXPECT_TRUE(Tweens::IsTweening(GUIRating::LIKE_BUTTON_SEQUENCE_ID));
     Seconds(1.0);
     EXPECT_GT(ScaleX("RatingLikeButton"), 1.05f) << "the pulse grows the button";
-    Shot(DataFile("rating.png"));
-    std::error_code ec;
-    std::filesystem::create_directories(TOLM_SOURCE_DIR "/build/screenshots", ec);
-    std::filesystem::copy_file(DataFile("rating.png"), TOLM_SOURCE_DIR "/build/screenshots/rating.png",
-                               std::filesystem::copy_options::overwrite_existing, ec);
 
     // The exit: the panel rises away, the shadow fades out and goes, the pulse stops.
     Back();
@@ -161,6 +151,7 @@ TEST_F(RatingGame, RatingOpensTheStorePageThroughTheGateAndStopsTheRule) {
     LoseGame();
     Seconds(DELAY + 0.2 + ENTRANCE);
     ASSERT_TRUE(Rating().isShown());
+    Shot(ScreenshotPath("rating.png"));
     EXPECT_TRUE(Tap("RatingLikeButton"));
     EXPECT_EQ(Services().links().opened(),
               (std::vector<std::string>{"https://play.google.com/store/apps/details?id=org.tolm.game"}));
