@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/Numbers.h"
+
 class Logger {
 public:
     // One text, written exactly as given.
@@ -100,8 +102,10 @@ private:
             out += std::string_view(value);
         } else if constexpr (std::is_enum_v<Value>) {
             AppendText(out, static_cast<std::underlying_type_t<Value>>(value));
-        } else if constexpr (std::is_arithmetic_v<Value>) {
+        } else if constexpr (std::is_floating_point_v<Value>) {
             // Shortest text that reads back as the same number: 3.75 stays "3.75", 2000 stays "2000".
+            out += Tolm::ShortestText(value);
+        } else if constexpr (std::is_arithmetic_v<Value>) {
             char buffer[64];
             auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
             out.append(buffer, result.ptr);

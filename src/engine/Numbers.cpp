@@ -1,8 +1,10 @@
 #include "engine/Numbers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace Tolm {
@@ -62,6 +64,38 @@ std::optional<double> ParseDouble(std::string_view text) {
 }
 
 }  // namespace NumbersDetail
+
+namespace {
+
+template <typename Real, typename ReadBack>
+std::string Shortest(Real value, ReadBack readBack) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    char exponentForm[48];
+    int digits = 1;
+    for (; digits < 17; ++digits) {
+        std::snprintf(exponentForm, sizeof exponentForm, "%.*e", digits - 1, double(value));
+        if (readBack(exponentForm) == value) break;
+    }
+    if (digits == 17) std::snprintf(exponentForm, sizeof exponentForm, "%.*e", digits - 1, double(value));
+    const char* e = std::strchr(exponentForm, 'e');
+    const int exponent = e ? std::atoi(e + 1) : 0;
+    // The same significant digits written out in full.
+    char fixedForm[400];
+    std::snprintf(fixedForm, sizeof fixedForm, "%.*f", std::max(0, digits - 1 - exponent), double(value));
+    return std::strlen(fixedForm) <= std::strlen(exponentForm) ? fixedForm : exponentForm;
+}
+
+}  // namespace
+
+std::string ShortestText(double value) {
+    return Shortest(value, [](const char* text) { return std::strtod(text, nullptr); });
+}
+
+std::string ShortestText(float value) {
+    return Shortest(value, [](const char* text) { return std::strtof(text, nullptr); });
+}
 
 double ShortestDouble(float value) {
     if (!std::isfinite(value)) return double(value);

@@ -7,6 +7,7 @@
 #include <concepts>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -43,6 +44,11 @@ std::optional<Real> ParseReal(std::string_view text) {
     else
         return NumbersDetail::ParseDouble(text);
 }
+
+// The shortest text that reads back as `value`, in fixed or exponent form, whichever is shorter
+// (fixed on a tie): what std::to_chars writes, for libraries without floating-point to_chars.
+std::string ShortestText(double value);
+std::string ShortestText(float value);
 
 // The shortest decimal that reads back as `value`, as a double: 0.1f is written as 0.1, not as
 // 0.100000001490116.

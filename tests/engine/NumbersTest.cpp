@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -80,6 +85,41 @@ TEST(Numbers, AFloatIsWrittenAsItsShortestDecimal) {
     for (auto [value, expected] : cases) EXPECT_EQ(ShortestDouble(value), expected) << value;
     for (float value : {1.0f / 3.0f, 123456.79f, 3.4028235e38f})
         EXPECT_EQ(float(ShortestDouble(value)), value) << "reads back: " << value;
+}
+
+// The library's own shortest form is the reference where it has one.
+template <typename Real>
+std::string LibraryShortest(Real value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+TEST(Numbers, ShortestTextIsWhatToCharsWrites) {
+    for (double value :
+         {3.75, 2000.0, 0.1, -2.5, 1e-7, 1e20, 123456789.0, 1.0 / 3.0, 5e-324, 1.7976931348623157e308, 0.0,
+          -0.0, 100.0, 1e15, 1e16, 1e17, 0.001, 0.0001, 12345.678})
+        EXPECT_EQ(ShortestText(value), LibraryShortest(value)) << value;
+    for (float value : {3.75f, 2000.0f, 0.1f, 1e-7f, 16777216.0f, 3.4028235e38f, 1.0f / 3.0f, 0.3f})
+        EXPECT_EQ(ShortestText(value), LibraryShortest(value)) << value;
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 5000; ++i) {
+        const uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) {
+            ASSERT_EQ(ShortestText(d), LibraryShortest(d)) << bits;
+        }
+        float f;
+        const uint32_t fbits = uint32_t(bits >> 32);
+        std::memcpy(&f, &fbits, sizeof f);
+        if (std::isfinite(f)) {
+            ASSERT_EQ(ShortestText(f), LibraryShortest(f)) << fbits;
+        }
+        // Numbers of everyday size too: scores, seconds, scales.
+        const double everyday = double(int64_t(bits % 2000001) - 1000000) / 1000.0;
+        ASSERT_EQ(ShortestText(everyday), LibraryShortest(everyday)) << everyday;
+    }
 }
 
 }  // namespace

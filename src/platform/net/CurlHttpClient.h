@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Http.h"
+#include "platform/net/HttpUrl.h"
 
 namespace Tolm {
 
@@ -33,8 +34,5 @@ private:
     std::atomic<bool> m_Quitting{false};  // aborts transfers from inside curl's callbacks
     std::thread m_Worker;
 };
-
-// "http://..." and "https://..." (any letter case); everything else is refused before a transfer.
-bool IsHttpUrl(const std::string& url);
 
 }  // namespace Tolm

@@ -9,9 +9,14 @@
 
 #include "engine/Engine.h"
 #include "engine/Logger.h"
+#include "engine/Preferences.h"
 #include "engine/Services.h"
 #include "engine/TextureStore.h"
 #include "platform/sdl/SdlRenderer.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace Tolm {
 
@@ -233,7 +238,7 @@ void SdlWindowPlatform::CancelFingers(Engine& engine) {
 }
 
 void SdlWindowPlatform::UpdateFocus(Engine& engine) {
-    const bool focused = m_WindowFocused && !m_Minimised;
+    const bool focused = m_WindowFocused && !m_Minimised && !m_Hidden && !m_Terminating;
     if (focused == m_DeliveredFocus) return;
     m_DeliveredFocus = focused;
     // A finger held while the app goes away never sends its release: end it here.
@@ -242,40 +247,55 @@ void SdlWindowPlatform::UpdateFocus(Engine& engine) {
     m_NeedsRender = true;
 }
 
+bool SdlWindowPlatform::HandleLifecycle(const SDL_Event& event, Engine& engine) {
+    if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                m_WindowFocused = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                m_WindowFocused = false;
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                m_Minimised = true;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                m_Minimised = false;
+                break;
+#ifdef __EMSCRIPTEN__
+            // The tab went to the background or came back (the page's visibility).
+            case SDL_WINDOWEVENT_HIDDEN:
+                m_Hidden = true;
+                break;
+            case SDL_WINDOWEVENT_SHOWN:
+                m_Hidden = false;
+                break;
+#endif
+            default:
+                return false;
+        }
+    } else if (event.type == SDL_APP_WILLENTERBACKGROUND || event.type == SDL_APP_DIDENTERFOREGROUND) {
+        m_Minimised = event.type == SDL_APP_WILLENTERBACKGROUND;
+    } else if (event.type == SDL_APP_TERMINATING) {
+        m_Terminating = true;
+    } else {
+        return false;
+    }
+    UpdateFocus(engine);
+    return true;
+}
+
 bool SdlWindowPlatform::HandleEvent(const SDL_Event& event, Engine& engine) {
+    // Where a watch already handled them as they were sent, the queued copies are stale.
+    if (!m_LifecycleWatched) HandleLifecycle(event, engine);
     switch (event.type) {
         case SDL_QUIT:
         case SDL_APP_TERMINATING:
             return true;
         case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    m_WindowFocused = true;
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    m_WindowFocused = false;
-                    break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    m_Minimised = true;
-                    break;
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                    m_Minimised = false;
-                    break;
-                default:
-                    break;
-            }
             m_NeedsRender = true;
             m_FullRedraw = true;
-            UpdateFocus(engine);
-            return false;
-        case SDL_APP_WILLENTERBACKGROUND:
-            m_Minimised = true;
-            UpdateFocus(engine);
-            return false;
-        case SDL_APP_DIDENTERFOREGROUND:
-            m_Minimised = false;
-            UpdateFocus(engine);
             return false;
         case SDL_RENDER_DEVICE_RESET:
             m_Renderer->ReleaseTextures();
@@ -467,44 +487,49 @@ bool SdlWindowPlatform::DrawComposited(const TextureStore& textures, bool& prese
     return true;
 }
 
+bool SdlWindowPlatform::Step(Engine& engine) {
+    bool quit = false;
+    SDL_Event event;
+    while (!quit && SDL_PollEvent(&event)) quit = HandleEvent(event, engine);
+    if (quit || engine.quitRequested()) return false;
+
+    const double now = RealSeconds();
+    m_StepStarted = now;
+    const float dt = std::min(float(now - m_LastFrame), MAX_FRAME_SECONDS);
+    m_LastFrame = now;
+    m_Services.Pump();  // SDK completions, on the main thread before the frame that sees them
+    const bool changed = engine.Frame(dt);
+    if (engine.quitRequested()) return false;
+    // The version also catches changes made outside Frame (queued SDK work, focus handlers).
+    const bool draw = changed || m_HadInput || m_NeedsRender || engine.visualVersion() != m_RenderedVersion;
+    if (draw) Render(engine);
+    if (m_FrameLog) {
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        std::fprintf(m_FrameLog, "%lld.%06ld %.3f %d\n", static_cast<long long>(wall.tv_sec),
+                     wall.tv_nsec / 1000, (RealSeconds() - now) * 1000.0, draw ? 1 : 0);
+    }
+    m_HadInput = false;
+    m_NeedsRender = false;
+    return true;
+}
+
 int SdlWindowPlatform::Run(Engine& engine) {
     if (!m_Renderer) {
         Logger::LogError("the window was not opened");
         return 1;
     }
-    double lastFrame = RealSeconds();
-    double deadline = lastFrame;
+    m_LastFrame = RealSeconds();
+    double deadline = m_LastFrame;
     bool quit = false;
     SDL_Event event;
-    while (true) {
-        while (!quit && SDL_PollEvent(&event)) quit = HandleEvent(event, engine);
-        if (quit || engine.quitRequested()) break;
-
-        const double now = RealSeconds();
-        const float dt = std::min(float(now - lastFrame), MAX_FRAME_SECONDS);
-        lastFrame = now;
-        m_Services.Pump();  // SDK completions, on the main thread before the frame that sees them
-        const bool changed = engine.Frame(dt);
-        if (engine.quitRequested()) break;
-        // The version also catches changes made outside Frame (queued SDK work, focus handlers).
-        const bool draw =
-            changed || m_HadInput || m_NeedsRender || engine.visualVersion() != m_RenderedVersion;
-        if (draw) Render(engine);
-        if (m_FrameLog) {
-            timespec wall{};
-            clock_gettime(CLOCK_REALTIME, &wall);
-            std::fprintf(m_FrameLog, "%lld.%06ld %.3f %d\n", static_cast<long long>(wall.tv_sec),
-                         wall.tv_nsec / 1000, (RealSeconds() - now) * 1000.0, draw ? 1 : 0);
-        }
-        m_HadInput = false;
-        m_NeedsRender = false;
-
+    while (Step(engine)) {
         // Sleep in the event wait until the next frame is due: events wake it early, and are
         // handled at once but only reach the game in the next frame.
         const int rate = engine.screen().targetFrameRate;
         const double period = 1.0 / double(rate > 0 && rate <= 240 ? rate : 60);
         deadline += period;
-        if (deadline < now) deadline = now + period;  // fell behind: do not try to catch up
+        if (deadline < m_StepStarted) deadline = m_StepStarted + period;  // fell behind: do not catch up
         for (double left = deadline - RealSeconds(); !quit && left > 0; left = deadline - RealSeconds()) {
             if (SDL_WaitEventTimeout(&event, int(std::ceil(left * 1000.0))))
                 quit = HandleEvent(event, engine);
@@ -514,5 +539,54 @@ int SdlWindowPlatform::Run(Engine& engine) {
     engine.RunQuitPath();
     return 0;
 }
+
+#ifdef __EMSCRIPTEN__
+namespace {
+
+int WatchLifecycle(void* self, SDL_Event* event) {
+    auto* platform = static_cast<SdlWindowPlatform*>(self);
+    platform->OnSentEvent(*event);
+    return 0;
+}
+
+}  // namespace
+
+void SdlWindowPlatform::OnSentEvent(const SDL_Event& event) {
+    if (!m_WatchedEngine || !HandleLifecycle(event, *m_WatchedEngine)) return;
+    // A closing page gets no more frames: what is not saved now is lost.
+    if (m_Terminating) m_WatchedEngine->prefs().Save();
+}
+
+void SdlWindowPlatform::RunInBrowser(Engine& engine) {
+    if (!m_Renderer) {
+        Logger::LogError("the window was not opened");
+        return;
+    }
+    m_WatchedEngine = &engine;
+    m_LifecycleWatched = true;
+    SDL_AddEventWatch(&WatchLifecycle, this);
+    m_LastFrame = RealSeconds();
+    emscripten_set_main_loop_arg(
+        [](void* self) {
+            auto* platform = static_cast<SdlWindowPlatform*>(self);
+            platform->BrowserFrame();
+        },
+        this, 0, 0);
+}
+
+void SdlWindowPlatform::BrowserFrame() {
+    Engine& engine = *m_WatchedEngine;
+    // The browser calls at the display's rate; the game may ask for fewer frames (30 after a
+    // popup's entrance). A millisecond of slack keeps a 60 Hz display from dropping to 30.
+    const int rate = engine.screen().targetFrameRate;
+    const double period = 1.0 / double(rate > 0 && rate <= 240 ? rate : 60);
+    if (RealSeconds() - m_StepStarted < period - 0.001) return;
+    if (Step(engine)) return;
+    emscripten_cancel_main_loop();
+    SDL_DelEventWatch(&WatchLifecycle, this);
+    engine.RunQuitPath();
+    m_WatchedEngine = nullptr;
+}
+#endif
 
 }  // namespace Tolm

@@ -32,6 +32,7 @@ struct WindowOptions {
     // Per frame: "wall-clock seconds, milliseconds of work (logic and drawing), 1 when drawn";
     // tools/window-frames reads it. Empty: no log.
     std::string frameLogPath;
+    Files* files = nullptr;  // the file layer the stores write through; null: the system's
 };
 
 // Whether frames are better composited in memory and shown as one texture than drawn item by item:
@@ -53,28 +54,53 @@ public:
     bool Open(std::string& error);
     // Frames until the window closes or the game asks to quit; returns the exit code.
     int Run(Engine& engine);
+#ifdef __EMSCRIPTEN__
+    // The browser runs the frames from its animation loop: this returns at once and the page
+    // keeps playing. Focus and visibility changes reach the game inside the browser's own event,
+    // so the save on a hidden tab is done before the page can be closed.
+    void RunInBrowser(Engine& engine);
+    // Called by SDL as an event is sent (inside the browser's callback).
+    void OnSentEvent(const SDL_Event& event);
+#endif
 
     double RealSeconds() const override;
     LocalDateTime LocalNow() const override;
-    AudioDevice& audio() override { return m_Audio; }
-    PlatformServices& services() override { return m_Services; }
-    Files& files() override { return SystemFiles(); }
+    AudioDevice& audio() override {
+        return m_Audio;
+    }
+    PlatformServices& services() override {
+        return m_Services;
+    }
+    Files& files() override {
+        return m_Options.files ? *m_Options.files : SystemFiles();
+    }
 
     int lastDrawCalls() const;
-    bool compositesOnCpu() const { return m_Compositor != nullptr; }
+    bool compositesOnCpu() const {
+        return m_Compositor != nullptr;
+    }
     // Frames actually drawn: an idle game skips them.
-    long renderedFrames() const { return m_RenderedFrames; }
+    long renderedFrames() const {
+        return m_RenderedFrames;
+    }
 
 private:
     struct TouchFinger {
         SDL_FingerID sdlId;
         int fingerId;
     };
+    // One pass of the loop: events, the frame, the drawing. False once the game should end.
+    bool Step(Engine& engine);
     // Returns true when the event asks to quit.
     bool HandleEvent(const SDL_Event& event, Engine& engine);
+    // Focus, visibility and minimising; true when the event was one of them.
+    bool HandleLifecycle(const SDL_Event& event, Engine& engine);
     void HandleFinger(const SDL_TouchFingerEvent& finger, Engine& engine);
     void UpdateFocus(Engine& engine);
     void CancelFingers(Engine& engine);
+#ifdef __EMSCRIPTEN__
+    void BrowserFrame();
+#endif
     int FingerFor(SDL_FingerID id, bool create);
     Vector2 ToEngine(float x, float y) const;
     void Render(Engine& engine);
@@ -106,6 +132,12 @@ private:
     std::vector<TouchFinger> m_Fingers;
     bool m_WindowFocused = true;
     bool m_Minimised = false;
+    bool m_Hidden = false;            // a browser tab in the background, or a hidden window
+    bool m_Terminating = false;       // the page or the app is going away
+    bool m_LifecycleWatched = false;  // lifecycle events are handled as they are sent, not polled
+    Engine* m_WatchedEngine = nullptr;
+    double m_StepStarted = 0;
+    double m_LastFrame = 0;
     bool m_DeliveredFocus = true;
     bool m_NeedsRender = true;
     bool m_HadInput = false;

@@ -211,11 +211,12 @@ PixelRect PixelRect::Intersected(const PixelRect& other) const {
 }
 
 size_t SoftwareCompositor::KeyHash::operator()(const Key& k) const {
-    size_t h = 1469598103934665603ull;
+    // 64-bit FNV-1a, folded to size_t where that is 32 bits (the web build).
+    uint64_t h = 1469598103934665603ull;
     for (uint64_t v : {uint64_t(k.texture), uint64_t(k.version), uint64_t(k.sx), uint64_t(k.sy),
                        uint64_t(k.sw), uint64_t(k.sh), uint64_t(k.dw), uint64_t(k.dh), uint64_t(k.tint)})
         h = (h ^ v) * 1099511628211ull;
-    return h;
+    return size_t(h ^ (h >> 32));
 }
 
 void SoftwareCompositor::Clear(const PixelTarget& target, Rgba8 color) const {

@@ -10,7 +10,7 @@
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
 #include "platform/files/PosixFiles.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/HttpUrl.h"
 
 namespace Tolm {
 

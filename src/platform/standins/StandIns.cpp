@@ -1,11 +1,10 @@
 #include "platform/standins/StandIns.h"
 
-#include <openssl/evp.h>
-
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
+#include "platform/digest/Md5Digest.h"
 #include "platform/images/StbImageDecoder.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/HttpUrl.h"
 
 namespace Tolm {
 
@@ -32,20 +31,6 @@ private:
     std::string m_ApplicationIdentifier;
 };
 
-class EvpDigest final : public Digest {
-public:
-    std::array<uint8_t, 16> Md5(std::string_view bytes) const override {
-        std::array<uint8_t, 16> out{};
-        unsigned int length = 0;
-        if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_md5(), nullptr) != 1 ||
-            length != out.size()) {
-            Logger::LogError("MD5 digest failed");
-            out.fill(0);
-        }
-        return out;
-    }
-};
-
 }  // namespace
 
 int VersionCodeOf(std::string_view version) {
@@ -69,7 +54,7 @@ StandInServices::StandInServices(StandInOptions options) : m_Options(std::move(o
     m_Ads =
         std::make_unique<StandInAds>(m_Options.ads, m_Services.mainThread, frames, m_Options.adFillFrames);
     m_Analytics = std::make_unique<RecordingAnalytics>(m_Options.dataDir, m_Services.mainThread, frames);
-    m_Http = std::make_unique<CurlHttpClient>();
+    m_Http = MakeHttpClient();
     m_RemoteConfig = std::make_unique<StandInRemoteConfig>(
         m_Options.remoteConfigUrl, m_Services.mainThread, frames,
         RemoteConfigTransport{m_Http.get(), m_Options.remoteConfigLimits, m_Options.waitForTransfers});
@@ -79,7 +64,7 @@ StandInServices::StandInServices(StandInOptions options) : m_Options(std::move(o
     const int versionCode = m_Options.versionCode > 0 ? m_Options.versionCode : VersionCodeOf(TOLM_VERSION);
     m_System = std::make_unique<DesktopSystem>(m_Options.playServicesAvailable, versionCode,
                                                m_Options.applicationIdentifier);
-    m_Digest = std::make_unique<EvpDigest>();
+    m_Digest = MakeMd5Digest();
     m_Images = std::make_unique<StbImageDecoder>();
 
     m_Services.ads = m_Ads.get();
