@@ -1,5 +1,5 @@
 # The user interface of the repository: make play, make test, make build, make bench,
-# make install, make package.
+# make install, make package, make web, make web-play.
 DEPS := cmake g++ make pkg-config libsdl2-dev libsdl2-mixer-dev libstb-dev fonts-dejavu-core \
         nlohmann-json3-dev libtweeny-dev libcurl4-openssl-dev libssl-dev libspdlog-dev libfmt-dev \
         libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick \
@@ -9,7 +9,36 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: deps play build test asan bench clean format check-format layers install uninstall package fuzz
+.PHONY: deps play build test asan bench clean format check-format layers install uninstall package fuzz \
+        web-deps web web-play web-test
+
+# The browser build: Debian's emscripten, SDL2, SDL2_mixer and libmd built from Debian's source
+# packages into build/web-deps once (tools/web-deps), the page in build/web.
+WEB_DEPS := emscripten node-acorn nodejs chromium dpkg-dev
+WEB_PORT ?= 8080
+
+web-deps: deps
+	@missing=""; for p in $(WEB_DEPS); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  if [ "$$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
+	  $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	  $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	JOBS=$(JOBS) tools/web-deps build/web-deps
+
+web: web-deps
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS)
+
+web-play: web
+	node tools/web-serve.js build/web $(WEB_PORT)
+
+# Plays the page in headless chromium: a mouse and a finger drag, a reload restores the game.
+web-test: web
+	node tools/web-test.js build/web build/web-test
 
 deps:
 	@missing=""; for p in $(DEPS); do \

@@ -7,6 +7,11 @@ function(tolm_target_defaults target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE -Wno-restrict)
     endif()
+    if(EMSCRIPTEN)
+        # Its library has only <experimental/coroutine>, which clang marks deprecated.
+        target_compile_options(${target} PRIVATE -Wno-deprecated-experimental-coroutine ${TOLM_WEB_COMPILE_OPTIONS})
+        target_link_options(${target} PUBLIC ${TOLM_WEB_COMPILE_OPTIONS})
+    endif()
     if(TOLM_FUZZ)
         # Coverage for libFuzzer in every library, the sanitizers that turn a bad read into a
         # finding; warnings are the g++ builds' business.

@@ -1,0 +1,5 @@
+// On the desktop Debian's libstb holds these; the web build compiles the same packaged headers.
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#include <stb/stb_truetype.h>
