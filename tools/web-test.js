@@ -237,8 +237,14 @@ async function main() {
     await page.send("Emulation.setDeviceMetricsOverride", { ...VIEW, mobile: false });
     await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 1 });
 
+    // A returning player who has seen the tutorial: the store the page finds on its origin
+    // (written as the game keeps it), so the first tray is free play.
+    await page.send("Page.navigate", { url: `http://127.0.0.1:${server.address().port}/no-page` });
+    await page.eval(`localStorage.setItem("tolm-file:/data/prefs.json",
+      '{"version":1,"int":{"prefs_shown_tutorial":1},"float":{},"string":{}}'); 1`);
     await page.send("Page.navigate", { url });
-    const playing = (s) => s.state === "Playing" && s.tray.every((slot) => slot === null || slot.canMove);
+    const playing = (s) =>
+      s.state === "Playing" && !s.tutorial && s.tray.every((slot) => slot === null || slot.canMove);
     const first = await page.waitFor("the game in play", playing);
     const origin = await page.eval("performance.timeOrigin");
     const bootLog = await frameLog(page);

@@ -26,7 +26,8 @@ constexpr int CROSS_PROMOTION_ORDER = 240;
 constexpr Vector2 REFERENCE_RESOLUTION{SCREEN_WIDTH, REFERENCE_SCREEN_HEIGHT};
 // One page per screen width, so the neighbours wait off screen until a swipe brings them in.
 constexpr float PAGE_SPACING = SCREEN_WIDTH;
-constexpr Vector2 PAGE_SIZE{600, 600};
+// Not PAGE_SIZE: musl, the web build's C library, defines that as a macro.
+constexpr Vector2 PROMOTION_PAGE_SIZE{600, 600};
 constexpr float DOT_SIZE = 18;
 // Over the game-over screen and the cross promotion, below the menu and the covers.
 constexpr int RATING_ORDER = 245;
@@ -116,7 +117,7 @@ Canvas* AddPanelCanvas(Engine& engine, const std::string& name, int order) {
 
 CrossPromotion_AdPage* AddPage(GameObject* container) {
     const std::string name = "CrossPromotionPage" + std::to_string(container->children().size() + 1);
-    RectTransform* rect = AddRect(container, name, {0, 0}, PAGE_SIZE);
+    RectTransform* rect = AddRect(container, name, {0, 0}, PROMOTION_PAGE_SIZE);
     GameObject* object = &rect->gameObject();
     auto* image = object->AddComponent<Image>();
     auto* page = object->AddComponent<CrossPromotion_AdPage>();
@@ -199,7 +200,8 @@ CrossPromotionController* BuildCrossPromotion(Engine& engine, PlayerInput* input
     AddCover(container, "CrossPromotionShadow", Color{0.05f, 0.06f, 0.11f, 0.94f});
     AddLabel(container, "CrossPromotionTitle", "MORE GAMES", {0, 470}, {600, 80}, 54, HudStyle::TEXT);
 
-    RectTransform* viewport = AddRect(container, "CrossPromotionPager", {0, 40}, {PAGE_SPACING, PAGE_SIZE.y});
+    RectTransform* viewport =
+        AddRect(container, "CrossPromotionPager", {0, 40}, {PAGE_SPACING, PROMOTION_PAGE_SIZE.y});
     // Transparent, yet it takes the finger between and beside the pages.
     viewport->gameObject().AddComponent<Image>()->SetColor(Color{0, 0, 0, 0});
     auto* pager = viewport->gameObject().AddComponent<PageScrollController>();

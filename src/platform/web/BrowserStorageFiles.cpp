@@ -130,6 +130,12 @@ bool BrowserStorageFiles::Exists(const std::string& path) {
     return m_Memory.Exists(path);
 }
 
+bool BrowserStorageFiles::Remove(const std::string& path, std::string& error) {
+    if (!m_Memory.Remove(path, error)) return false;
+    if (Stored(path)) tolm_storage_remove(KeyOf(path).c_str());
+    return true;
+}
+
 bool BrowserStorageFiles::CreateFolders(const std::string& dir, std::string& error) {
     return m_Memory.CreateFolders(dir, error);
 }

@@ -22,6 +22,7 @@ public:
     bool MoveAside(const std::string& from, const std::string& to, std::string& error) override;
     bool AppendLine(const std::string& path, std::string_view line, std::string& error) override;
     bool Exists(const std::string& path) override;
+    bool Remove(const std::string& path, std::string& error) override;
     bool CreateFolders(const std::string& dir, std::string& error) override;
 
     // The key of a stored file, "tolm-file:" and its path.
