@@ -288,6 +288,12 @@ bool Drawn(const DrawItem& item) {
            Finite(item.corners[2]) && Finite(item.corners[3]);
 }
 
+bool Upright(const DrawItem& item) {
+    const Vector2* c = item.corners;
+    return c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x && c[1].x > c[0].x &&
+           c[3].y > c[0].y;
+}
+
 bool SameItem(const DrawItem& a, const DrawItem& b) {
     for (int k = 0; k < 4; ++k)
         if (a.corners[k] != b.corners[k]) return false;
@@ -441,8 +447,24 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
             if (CoversEverything(list.items[i - 1], list)) cover = i - 1;
         size_t from = 0;
         if (packed && !m_Backdrop.empty() && (cover == count || cover < m_BackdropItems)) {
-            rows(pixels, m_Backdrop.data(), damage);
             from = m_BackdropItems;
+            const DrawItem* dim = from < count ? &list.items[from] : nullptr;
+            if (dim && dim->kind == DrawItem::Kind::Quad && dim->texture < 0 && Drawn(*dim) &&
+                Upright(*dim)) {
+                // A plain dimming layer right above the kept picture is blended into each row while
+                // the row is copied back, in one pass over the pixels instead of two.
+                for (int y = damage.y; y < damage.y + damage.height; ++y) {
+                    const PixelRect row{damage.x, y, damage.width, 1};
+                    rows(pixels, m_Backdrop.data(), row);
+                    m_Target.clip = row;
+                    Composite(*dim, textures);
+                }
+                m_Target.clip = damage;
+                m_DrawCalls -= damage.height - 1;
+                ++from;
+            } else {
+                rows(pixels, m_Backdrop.data(), damage);
+            }
         } else {
             from = Base(list, count);
         }
