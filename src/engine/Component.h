@@ -7,8 +7,13 @@
 
 namespace Tolm {
 
+class Camera;
+class Canvas;
+class CanvasGroup;
 class Engine;
 class GameObject;
+class Graphic;
+class Renderer;
 
 class Component {
 public:
@@ -35,6 +40,13 @@ public:
     // destroyed, or StopAllTasks. The task's first step has already run when it was created.
     TaskHandle StartTask(Task task);
     void StopAllTasks();
+
+    // The kinds the draw list looks for in every frame, found without a dynamic_cast each.
+    virtual Renderer* AsRenderer() { return nullptr; }
+    virtual Canvas* AsCanvas() { return nullptr; }
+    virtual CanvasGroup* AsCanvasGroup() { return nullptr; }
+    virtual Graphic* AsGraphic() { return nullptr; }
+    virtual Camera* AsCamera() { return nullptr; }
 
 protected:
     virtual void Awake() {}

@@ -259,7 +259,7 @@ Camera* Camera::main() {
     if (!Engine::Exists()) return nullptr;
     for (Component* c : Engine::Get().components()) {
         if (c->destroyed() || !c->isActiveAndEnabled()) continue;
-        auto* camera = dynamic_cast<Camera*>(c);
+        auto* camera = c->AsCamera();
         if (camera && camera->gameObject().CompareTag("MainCamera")) return camera;
     }
     return nullptr;
@@ -270,7 +270,7 @@ Camera* Camera::Current() {
     if (!Engine::Exists()) return nullptr;
     for (Component* c : Engine::Get().components())
         if (!c->destroyed() && c->isActiveAndEnabled())
-            if (auto* camera = dynamic_cast<Camera*>(c)) return camera;
+            if (auto* camera = c->AsCamera()) return camera;
     return nullptr;
 }
 

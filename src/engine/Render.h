@@ -64,6 +64,7 @@ public:
     // Fills the item with what this draws, in DrawList pixels; false when there is nothing to see.
     virtual bool BuildItem(const Affine2& worldToPixels, const TextureStore& textures,
                            DrawItem& out) const = 0;
+    Renderer* AsRenderer() final { return this; }
 
 protected:
     void OnEnable() override;
@@ -130,6 +131,7 @@ private:
 // An orthographic camera at its object's position, looking down -z (rotation is not supported).
 class Camera final : public Component {
 public:
+    Camera* AsCamera() override { return this; }
     // Half the view height in world units.
     float orthographicSize() const { return m_OrthographicSize; }
     void SetOrthographicSize(float halfHeight);

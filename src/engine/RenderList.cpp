@@ -35,9 +35,9 @@ void Engine::BuildDrawList(DrawList& out) {
     uint32_t sequence = 0;
     for (Component* c : m_Components) {
         if (c->destroyed() || !c->isActiveAndEnabled()) continue;
-        if (auto* renderer = dynamic_cast<Renderer*>(c)) {
+        if (auto* renderer = c->AsRenderer()) {
             if (camera) batches.push_back({renderer->sortingOrder(), sequence++, renderer, nullptr});
-        } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
+        } else if (auto* canvas = c->AsCanvas()) {
             const bool needsCamera = canvas->renderMode() == Canvas::RenderMode::WorldSpace;
             if ((camera || !needsCamera) && canvas->isRootCanvas())
                 batches.push_back({canvas->sortingOrder(), sequence++, nullptr, canvas});

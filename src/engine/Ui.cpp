@@ -11,6 +11,14 @@ namespace Tolm {
 
 namespace {
 
+// As GetComponent<Canvas>, without a dynamic_cast per component: the layout and the draw list ask often.
+Canvas* CanvasOn(const GameObject& object) {
+    for (const auto& c : object.components())
+        if (!c->destroyed())
+            if (Canvas* canvas = c->AsCanvas()) return canvas;
+    return nullptr;
+}
+
 void Mark(const Component& c) {
     if (!c.destroyed()) c.engine().MarkVisualChange();
 }
@@ -159,7 +167,7 @@ void RectTransform::GetWorldCorners(Vector3 corners[4]) const {
 Canvas* RectTransform::canvas() const {
     Canvas* found = nullptr;
     for (const GameObject* o = &gameObject(); o; o = o->parent())
-        if (Canvas* c = o->GetComponent<Canvas>(); c && c->enabled()) found = c;
+        if (Canvas* c = CanvasOn(*o); c && c->enabled()) found = c;
     return found;
 }
 
@@ -220,7 +228,7 @@ RectTransform* Canvas::EnsureRectTransform() {
 
 bool Canvas::isRootCanvas() const {
     for (const GameObject* o = gameObject().parent(); o; o = o->parent())
-        if (Canvas* c = o->GetComponent<Canvas>(); c && c->isActiveAndEnabled()) return false;
+        if (Canvas* c = CanvasOn(*o); c && c->isActiveAndEnabled()) return false;
     return true;
 }
 
@@ -518,24 +526,25 @@ struct Placer {
 
     void Visit(const GameObject& object, const Affine2& toPixels, const Rect& rect, float alpha, bool blocks,
                bool isRoot) {
+        Canvas* nested = nullptr;
         for (const auto& owned : object.components()) {
-            const Component* c = owned.get();
-            if (c->destroyed() || !c->enabled()) continue;
-            if (auto* group = dynamic_cast<const CanvasGroup*>(c)) {
+            Component* c = owned.get();
+            if (c->destroyed()) continue;
+            if (!nested) nested = c->AsCanvas();
+            if (!c->enabled()) continue;
+            if (auto* group = c->AsCanvasGroup()) {
                 alpha *= group->alpha();
                 blocks = blocks && group->blocksRaycasts();
             }
         }
         // A switched-off canvas below the root hides its part of the tree.
-        if (!isRoot)
-            if (Canvas* nested = object.GetComponent<Canvas>(); nested && !nested->enabled()) return;
+        if (!isRoot && nested && !nested->enabled()) return;
         // Nothing below is drawn or touched.
         if (alpha <= 0 && !blocks) return;
         for (const auto& owned : object.components()) {
             Component* c = owned.get();
             if (c->destroyed() || !c->enabled()) continue;
-            if (auto* graphic = dynamic_cast<Graphic*>(c))
-                out.push_back({graphic, toPixels, rect, alpha, blocks});
+            if (auto* graphic = c->AsGraphic()) out.push_back({graphic, toPixels, rect, alpha, blocks});
         }
         const Vector2 size{rect.width, rect.height};
         for (const GameObject* child : object.children()) {

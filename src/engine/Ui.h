@@ -73,6 +73,7 @@ private:
 // another canvas is drawn as part of that one.
 class Canvas final : public Component {
 public:
+    Canvas* AsCanvas() override { return this; }
     enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
 
     RenderMode renderMode() const { return m_RenderMode; }
@@ -122,6 +123,7 @@ private:
 // Multiplies the alpha of everything below it and gates the controls and touches there.
 class CanvasGroup final : public Component {
 public:
+    CanvasGroup* AsCanvasGroup() override { return this; }
     float alpha() const { return m_Alpha; }
     void SetAlpha(float alpha);
     bool interactable() const { return m_Interactable; }
@@ -147,6 +149,7 @@ struct PlacedGraphic {
 // Something drawn on a canvas, with a tint and whether it takes touches.
 class Graphic : public Component {
 public:
+    Graphic* AsGraphic() final { return this; }
     Color color() const { return m_Color; }
     void SetColor(Color color);
     float alpha() const { return m_Color.a; }
