@@ -196,7 +196,10 @@ void BM_PausePopupFadeFrames(benchmark::State& state) {
     for (int frame = 0; auto _ : state) {
         if (frame++ % 40 == 0) {
             state.PauseTiming();
-            game.engine().input().PushBack();  // closes the popup of the last round
+            // The popup of the last round closes through its resume button (the back key would
+            // open it from the game).
+            if (frame > 1 && !game.driver().Tap("PauseResumeButton", error))
+                return state.SkipWithError(("tap: " + error).c_str());
             game.driver().Step(60);
             game.Render();
             if (!game.driver().Tap("PauseButton", error))
