@@ -5,6 +5,7 @@
 // Writes OUT_DIR/after-drag.png and OUT_DIR/after-reload.png and prints the figures.
 "use strict";
 const { spawn } = require("child_process");
+const crypto = require("crypto");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
@@ -129,7 +130,10 @@ class Page {
   }
   async eval(expression) {
     const result = await this.send("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
-    if (result.exceptionDetails) throw new Error(`page: ${expression}: ${result.exceptionDetails.text}`);
+    if (result.exceptionDetails) {
+      const details = result.exceptionDetails;
+      throw new Error(`page: ${expression}: ${details.exception?.description || details.text}`);
+    }
     return result.result.value;
   }
   async state() {
@@ -223,7 +227,13 @@ async function main() {
   for (const file of ["index.html", "index.js", "index.wasm", "index.data"])
     if (!fs.existsSync(path.join(WEB_DIR, file))) fail(`${WEB_DIR}/${file} is missing: run make web`);
   fs.mkdirSync(OUT_DIR, { recursive: true });
-  const server = await serve(WEB_DIR, 0);
+  // Documents for the game's HTTP client: a configuration, one over the 256 KiB cap, a missing one.
+  const documentBody = fs.readFileSync(path.resolve(__dirname, "../assets/remote_config.json"));
+  const bigBody = Buffer.alloc(300 * 1024, 0x20);
+  const server = await serve(WEB_DIR, 0, {
+    "/test/config.json": (req, res) => res.writeHead(200, { "Content-Type": "application/json" }).end(documentBody),
+    "/test/big.json": (req, res) => res.writeHead(200, { "Content-Type": "application/json" }).end(bigBody),
+  });
   const url = `http://127.0.0.1:${server.address().port}/index.html?seed=1`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "tolm-web-test-"));
   const browser = new Browser(profile);
@@ -259,6 +269,32 @@ async function main() {
       fail(`the canvas is ${canvas[0]} x ${canvas[1]} pixels, not the page at its pixel ratio`);
     const md5 = await page.eval("Module.ccall('tolm_test_md5', 'string', ['string'], ['abc'])");
     if (md5 !== "900150983cd24fb0d6963f7d28e17f72") fail(`MD5 of "abc" is ${md5}`);
+
+    // Downloads go through the browser's fetch with the configuration's limits.
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const fetched = async (url, maxBytes = 0) => {
+      await page.eval(`Module.ccall('tolm_test_fetch', null, ['string', 'number'], [${JSON.stringify(url)}, ${maxBytes}])`);
+      const until = Date.now() + STEP_TIMEOUT_MS;
+      while (Date.now() < until) {
+        const result = await page.eval("Module.ccall('tolm_test_fetch_result', 'string')");
+        if (result) return result;
+        await delay(50);
+      }
+      fail(`the download of ${url} never finished`);
+    };
+    const expectedDocument = `ok ${documentBody.length} ${crypto.createHash("md5").update(documentBody).digest("hex")}`;
+    const downloads = [
+      [`${base}/test/config.json`, 0, (r) => r === expectedDocument],
+      [`${base}/test/big.json`, 0, (r) => r.startsWith("error") && r.includes("larger than 262144")],
+      [`${base}/test/missing.json`, 0, (r) => r === "error the server answered with status 404"],
+      [`file:///assets/remote_config.json`, 0, (r) => r === "error only http and https downloads are allowed"],
+    ];
+    figures.downloads = [];
+    for (const [address, cap, check] of downloads) {
+      const result = await fetched(address, cap);
+      if (!check(result)) fail(`download of ${address}: ${result}`);
+      figures.downloads.push(`${address.replace(base, "")}: ${result}`);
+    }
 
     await page.waitFrames(60); // the tray's entrance has finished
     const before = await page.state();
@@ -311,6 +347,7 @@ async function main() {
               `work median ${figures.dragWorkMs.median.toFixed(2)} ms, p95 ${figures.dragWorkMs.p95.toFixed(2)} ms, max ${figures.dragWorkMs.max.toFixed(2)} ms`);
   console.log(`  sizes: wasm ${wasm} B, script ${js} B, packaged files ${data} B`);
   console.log(`  browser storage after the reload: ${figures.storedFiles.join(", ")}`);
+  console.log(`  downloads: ${figures.downloads.join("; ")}`);
   console.log(`  screenshots: ${OUT_DIR}/after-drag.png, ${OUT_DIR}/after-reload.png`);
 }
 

@@ -22,6 +22,7 @@
 #ifdef TOLM_WEB_TEST_HOOK
 #include "app/StateDump.h"
 #include "engine/Digest.h"
+#include "engine/Http.h"
 #endif
 
 namespace Tolm {
@@ -109,17 +110,47 @@ EMSCRIPTEN_KEEPALIVE const char* tolm_test_state() {
     return text.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* tolm_test_md5(const char* input) {
-    static std::string hex;
-    hex.clear();
+static std::string Md5Hex(std::string_view bytes) {
+    std::string hex;
     const Tolm::Digest* digest = Tolm::g_Game ? Tolm::g_Game->services.services().digest : nullptr;
-    if (!digest) return "";
-    for (uint8_t byte : digest->Md5(input)) {
+    if (!digest) return hex;
+    for (uint8_t byte : digest->Md5(bytes)) {
         static const char* const DIGITS = "0123456789abcdef";
         hex += DIGITS[byte >> 4];
         hex += DIGITS[byte & 15];
     }
+    return hex;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tolm_test_md5(const char* input) {
+    static std::string hex;
+    hex = Md5Hex(input);
     return hex.c_str();
+}
+
+// One download through the game's HTTP client with the configuration limits (or a smaller
+// byte cap); the result reads "" while it runs, then "ok BYTES MD5" or "error WHY".
+static std::unique_ptr<Tolm::HttpDownload> g_TestDownload;
+
+EMSCRIPTEN_KEEPALIVE void tolm_test_fetch(const char* url, int maxBytes) {
+    Tolm::HttpClient* http = Tolm::g_Game ? Tolm::g_Game->services.services().http : nullptr;
+    if (!http) return;
+    Tolm::HttpLimits limits = Tolm::HttpLimits::Config();
+    if (maxBytes > 0) limits.maxBytes = size_t(maxBytes);
+    g_TestDownload = http->Get(url, limits);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* tolm_test_fetch_result() {
+    static std::string text;
+    if (!g_TestDownload || !g_TestDownload->isDone()) return "";
+    if (const std::string error = g_TestDownload->error(); !error.empty()) {
+        text = "error " + error;
+    } else {
+        const std::vector<uint8_t> bytes = g_TestDownload->bytes();
+        text = "ok " + std::to_string(bytes.size()) + " " +
+               Md5Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    return text.c_str();
 }
 
 }  // extern "C"

@@ -24,20 +24,27 @@ struct FetchState {
     double lastCheck = 0;
 };
 
+// Records the outcome once. Callbacks never close the fetch (emscripten's fetch still uses it
+// after they return): the next poll or the download's end does.
 void Finish(FetchState& state, std::string error) {
-    if (state.fetch) {
-        emscripten_fetch_t* fetch = state.fetch;
-        state.fetch = nullptr;
-        fetch->userData = nullptr;
-        emscripten_fetch_close(fetch);  // aborts it when still running; no callback follows
-    }
+    if (state.done) return;
     if (!error.empty()) state.body.clear();
     state.error = std::move(error);
     state.done = true;
 }
 
+void Close(FetchState& state) {
+    if (!state.fetch) return;
+    emscripten_fetch_t* fetch = state.fetch;
+    state.fetch = nullptr;
+    fetch->userData = nullptr;
+    emscripten_fetch_close(fetch);  // aborts it when still running; no callback follows
+}
+
+// Null once the outcome is known: later callbacks change nothing.
 FetchState* StateOf(emscripten_fetch_t* fetch) {
-    return static_cast<FetchState*>(fetch->userData);
+    auto* state = static_cast<FetchState*>(fetch->userData);
+    return state && !state->done ? state : nullptr;
 }
 
 void OnSuccess(emscripten_fetch_t* fetch) {
@@ -75,11 +82,11 @@ void OnProgress(emscripten_fetch_t* fetch) {
 class FetchDownload final : public HttpDownload {
 public:
     explicit FetchDownload(std::unique_ptr<FetchState> state) : m_State(std::move(state)) {}
-    ~FetchDownload() override {
-        if (!m_State->done) Finish(*m_State, "the transfer was stopped");
-    }
+    ~FetchDownload() override { Close(*m_State); }
     bool isDone() const override {
         CheckSpeed();
+        // Also a transfer a callback ended (over the cap) stops here, outside the callback.
+        if (m_State->done) Close(*m_State);
         return m_State->done;
     }
     std::string error() const override { return m_State->error; }
@@ -139,14 +146,8 @@ std::unique_ptr<HttpDownload> FetchHttpClient::Get(const std::string& url, const
     attr.userData = state.get();
     state->started = state->lastCheck = emscripten_get_now() / 1000.0;
     emscripten_fetch_t* fetch = emscripten_fetch(&attr, url.c_str());
-    // A callback that already ran (a refused address) has finished the state without the handle.
-    if (state->done && fetch) {
-        fetch->userData = nullptr;
-        emscripten_fetch_close(fetch);
-    } else {
-        state->fetch = fetch;
-    }
-    if (!fetch && !state->done) {
+    state->fetch = fetch;
+    if (!fetch) {
         state->error = "the browser could not start the transfer";
         state->done = true;
     }
