@@ -18,6 +18,25 @@ std::string FailureReason() {
     return reason ? reason : "unknown";
 }
 
+uint32_t BigEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// stb_image grows its buffer to the length a chunk claims before it reads the chunk: a small file
+// claiming a 2 GiB chunk would allocate that much. Every chunk must lie within the file.
+bool PngChunksFit(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t at = PNG_SIGNATURE.size();
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 12) return false;
+        const uint32_t length = BigEndian32(data + at);
+        if (length > bytes.size() - at - 12) return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + size_t(length);
+    }
+    return false;
+}
+
 struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
@@ -33,6 +52,10 @@ std::optional<DecodedImage> StbImageDecoder::Decode(std::string_view bytes, cons
     // stb_image reads many more formats; downloads only need these two, so the rest never reach it.
     if (!bytes.starts_with(PNG_SIGNATURE) && !bytes.starts_with(JPEG_SIGNATURE)) {
         error = "not a PNG or JPEG file";
+        return std::nullopt;
+    }
+    if (bytes.starts_with(PNG_SIGNATURE) && !PngChunksFit(bytes)) {
+        error = "damaged image: a PNG chunk runs past the end of the file";
         return std::nullopt;
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
