@@ -297,11 +297,13 @@ async function main() {
     }
 
     await page.waitFrames(60); // the tray's entrance has finished
+    figures.audioBefore = await page.eval("(() => { const s = Module.SDL2; return s && s.audioContext ? s.audioContext.state : 'none'; })()");
     const before = await page.state();
     const logStart = (await frameLog(page)).length;
     // The mouse takes the middle piece to the board's upper left, a finger the left piece to
     // its lower right: far apart, so both fit on the empty board (the seed deals the same tray).
     await page.drag("mouse", { x: 360, y: 1100 }, { x: 240, y: 520 });
+    figures.audio = await page.eval("(() => { const s = Module.SDL2; return s && s.audioContext ? s.audioContext.state : 'none'; })()");
     const afterMouse = await page.waitFor("the mouse drop placed", (s) => s.placedBlockCount === before.placedBlockCount + 1);
     await page.waitFrames(30);
     await page.drag("touch", { x: 180, y: 1100 }, { x: 520, y: 720 });
@@ -348,6 +350,7 @@ async function main() {
   console.log(`  sizes: wasm ${wasm} B, script ${js} B, packaged files ${data} B`);
   console.log(`  browser storage after the reload: ${figures.storedFiles.join(", ")}`);
   console.log(`  downloads: ${figures.downloads.join("; ")}`);
+  console.log(`  sound: ${figures.audioBefore} before the first press, ${figures.audio} after it`);
   console.log(`  screenshots: ${OUT_DIR}/after-drag.png, ${OUT_DIR}/after-reload.png`);
 }
 
