@@ -38,6 +38,14 @@ std::string Corpus(const std::string& name) {
     return bytes.str();
 }
 
+// A picture of many pixels whose header is made to say 1 × 1: its data inflates far beyond that.
+std::string InflatesBeyondItsHeader() {
+    std::string png = Encode(2000, 1000, false);
+    const char one[8] = {0, 0, 0, 1, 0, 0, 0, 1};
+    png.replace(16, 8, one, 8);
+    return png;
+}
+
 TEST(StbImageDecoder, DecodesPngAndJpegWithinTheLimitsAndRefusesTheRest) {
     ImageLimits limits;
     limits.maxSide = 64;
@@ -52,10 +60,14 @@ TEST(StbImageDecoder, DecodesPngAndJpegWithinTheLimitsAndRefusesTheRest) {
     } cases[] = {
         {"a PNG", png, true},
         {"a JPEG", Encode(8, 4, true), true},
+        {"an interlaced PNG", Corpus("interlaced.png"), true},
+        {"a 16-bit PNG", Corpus("sixteen-bit.png"), true},
+        {"a palette PNG", Corpus("palette.png"), true},
         {"nothing", "", false},
         {"another format", bmp, false},
         {"a PNG cut short", png.substr(0, png.size() - 20), false},
         {"a chunk claiming 2 GB", Corpus("chunk-past-the-end.png"), false},
+        {"data inflating beyond the header", InflatesBeyondItsHeader(), false},
         {"a side over the limit", Encode(65, 1, false), false},
         {"too many pixels", Encode(64, 33, false), false},
     };
