@@ -1,6 +1,7 @@
 #include "content/PromotionPanels.h"
 
 #include <cmath>
+#include <vector>
 
 #include "content/Art.h"
 #include "content/HudWidgets.h"
@@ -33,14 +34,30 @@ constexpr float DOT_SIZE = 18;
 constexpr int RATING_ORDER = 245;
 constexpr int STAR_COUNT = 5;
 
-// Paints a shape given by `inside` (texture pixels from the top left) with 4 × 4 samples a pixel.
+// Paints a shape given by `inside` (texture pixels from the top left) with 4 × 4 samples a pixel
+// where the shape's edge may cross it. A pixel whose centre and the centres of its eight
+// neighbours agree is wholly in or out: an edge through it would have a neighbour's centre on
+// its other side, and these shapes have no detail thinner than a pixel.
 template <class Inside>
 void FillShape(PixelCanvas& canvas, Color color, Inside inside) {
-    for (int y = 0; y < canvas.height(); ++y)
-        for (int x = 0; x < canvas.width(); ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx) hits += inside(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4);
+    const int w = canvas.width(), h = canvas.height();
+    std::vector<unsigned char> centre(size_t(w + 2) * size_t(h + 2));
+    for (int y = -1; y <= h; ++y)
+        for (int x = -1; x <= w; ++x)
+            centre[size_t(y + 1) * size_t(w + 2) + size_t(x + 1)] = inside(x + 0.5f, y + 0.5f);
+    const auto at = [&](int x, int y) { return centre[size_t(y + 1) * size_t(w + 2) + size_t(x + 1)]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char here = at(x, y);
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) edge |= at(x + dx, y + dy) != here;
+            int hits = here ? 16 : 0;
+            if (edge) {
+                hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) hits += inside(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4);
+            }
             if (hits == 0) continue;
             Color c = color;
             c.a *= float(hits) / 16;
