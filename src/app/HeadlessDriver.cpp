@@ -20,6 +20,7 @@
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Render.h"
+#include "engine/Ui.h"
 #include "flow/GameManager.h"
 #include "pieces/Block.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -154,6 +155,22 @@ bool HeadlessDriver::Tap(const std::string& name, std::string& error) {
         error = "'" + name + "' is not a control that takes a tap now";
         return false;
     }
+    Step(1);
+    return true;
+}
+
+bool HeadlessDriver::Type(const std::string& name, const std::string& text, std::string& error) {
+    GameObject* control = m_Engine.FindObject(name);
+    InputField* field = control ? control->GetComponent<InputField>() : nullptr;
+    if (!field) {
+        error = "no active text field named '" + name + "'";
+        return false;
+    }
+    if (!m_Engine.eventSystem().Press(control)) {
+        error = "'" + name + "' is not a text field that takes typing now";
+        return false;
+    }
+    field->SetText(text);
     Step(1);
     return true;
 }
@@ -332,6 +349,14 @@ void HeadlessDriver::AddBuiltInCommands() {
         return [this, name = args[0]] {
             std::string error;
             if (!Tap(name, error)) return Outcome::Stop(EXIT_USAGE, error);
+            return Outcome::Continue();
+        };
+    });
+    AddCommand("type", [this](const Args& args) -> std::variant<Action, std::string> {
+        if (args.empty() || args.size() > 2) return WrongArgs("type NAME TEXT");
+        return [this, name = args[0], text = args.size() == 2 ? args[1] : std::string()] {
+            std::string error;
+            if (!Type(name, text, error)) return Outcome::Stop(EXIT_USAGE, error);
             return Outcome::Continue();
         };
     });

@@ -71,6 +71,9 @@ public:
     void Up(Vector2 at);
     // Presses the active UI control on the object of that name; one frame.
     bool Tap(const std::string& name, std::string& error);
+    // Taps the text field on the object of that name and replaces its text, as a player who
+    // selects all and types; one frame.
+    bool Type(const std::string& name, const std::string& text, std::string& error);
     // Advances until the game is in `state`: false when `seconds` pass first.
     bool RunUntil(GameState state, double seconds);
     // Presses on a tray slot (0, 1, 2), drags its piece so that its first square lies over cell

@@ -4,6 +4,7 @@
 #include "content/Hud.h"
 #include "content/PromotionPanels.h"
 #include "content/Scenes.h"
+#include "content/TuningPanel.h"
 #include "content/TutorialOverlay.h"
 #include "core/Board.h"
 #include "core/GridElement.h"
@@ -136,6 +137,7 @@ void BuildGamePlay(Scene&) {
     refs.input = AddInput(engine, refs.camera);
     refs.tutorial = BuildTutorial(engine, refs.board);
     const HudDisplay hud = BuildDisplay(engine, header, refs.camera, library->artSets);
+    BuildTuningPanel(engine);
     refs.display = hud.display;
     refs.crossPromotion = BuildCrossPromotion(engine, refs.input, hud.screens);
     refs.floatingScoreColorSetting = &hud.library->floatingScoreColors;

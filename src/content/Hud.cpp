@@ -41,6 +41,8 @@ constexpr Vector2 REFERENCE_RESOLUTION{SCREEN_WIDTH, REFERENCE_SCREEN_HEIGHT};
 // The menu is drawn in the world: 720 canvas units span the 11 world units every screen shows.
 constexpr float MENU_WORLD_UNITS_PER_CANVAS_UNIT = 11.0f / SCREEN_WIDTH;
 
+}  // namespace
+
 Canvas* AddScreenCanvas(Engine& engine, const std::string& name, int order) {
     GameObject* object = engine.CreateObject(name);
     auto* canvas = object->AddComponent<Canvas>();
@@ -49,6 +51,8 @@ Canvas* AddScreenCanvas(Engine& engine, const std::string& name, int order) {
     canvas->SetSortingOrder(order);
     return canvas;
 }
+
+namespace {
 
 SpritePtr IconSprite(HudIcon icon, float size) {
     TextureStore& textures = Engine::Get().textures();

@@ -3,6 +3,7 @@
 // waiting indicator, the loading screen, the transition cover and the floating score.
 #pragma once
 #include <array>
+#include <string>
 
 #include "content/TileArt.h"
 #include "base/BaseBehaviour.h"
@@ -12,6 +13,7 @@ namespace Tolm {
 
 class Button;
 class Camera;
+class Canvas;
 class Engine;
 class GameDisplay;
 class GUILoading;
@@ -47,6 +49,8 @@ struct HudDisplay {
     ScreenMgr::ScreenManager* screens = nullptr;
 };
 
+// A screen-space canvas laid out on the 720 × 1280 reference, drawn at `order`.
+Canvas* AddScreenCanvas(Engine& engine, const std::string& name, int order);
 HudHeader BuildHeader(Engine& engine);
 // The loading screen; the boot scene's lies over the gameplay scene's.
 GUILoading* BuildLoading(Engine& engine, bool overGamePlay);

@@ -155,6 +155,7 @@ void EventSystem::ProcessInput(const Input& input) {
     std::erase_if(m_Pointers, [](const Pointer& p) { return !p.tracked; });
 
     if (selectionChanged) SetSelectedGameObject(selection.get());
+    DeliverTyping(input);
     if (input.backPressed() && m_Enabled) {
         m_CancelPressed = true;
         DeliverCancel();
@@ -163,6 +164,30 @@ void EventSystem::ProcessInput(const Input& input) {
     for (const Handle<Selectable>& h : clicks)
         if (Selectable* s = h.get(); s && m_Enabled && s->IsInteractable()) s->Click();
     m_GraphicsPlaced = false;
+}
+
+void EventSystem::DeliverTyping(const Input& input) {
+    if (input.text().empty()) return;
+    GameObject* selected = m_Selected.get();
+    InputField* field =
+        selected && selected->activeInHierarchy() ? selected->GetComponent<InputField>() : nullptr;
+    if (!field || !field->isFocused() || !field->IsInteractable()) return;
+    std::string text = field->text();
+    bool ended = false;
+    for (char c : input.text()) {
+        if (ended) break;
+        if (c == Input::BACKSPACE) {
+            // One character: the last UTF-8 lead byte and what follows it.
+            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+            if (!text.empty()) text.pop_back();
+        } else if (c == Input::RETURN) {
+            ended = true;
+        } else {
+            text += c;
+        }
+    }
+    field->SetText(std::move(text));
+    if (ended) field->EndEdit();
 }
 
 void EventSystem::DeliverCancel() {

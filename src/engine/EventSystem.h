@@ -69,6 +69,8 @@ private:
     void ReleasePressed(Pointer& pointer);
     void DropAllPresses();
     void DeliverCancel();
+    // Typed text and the editing keys go to the selected text field while it is focused.
+    void DeliverTyping(const Input& input);
 
     Engine& m_Engine;
     bool m_Enabled = true;

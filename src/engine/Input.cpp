@@ -21,11 +21,25 @@ void Input::CancelAll() {
     for (const Finger& f : m_Down) m_Queue.push_back({RawKind::Cancel, f.id, f.position});
 }
 
+void Input::PushKey(Key key) {
+    m_KeysQueued.push_back(key);
+    if (key == Key::Backspace) m_TextQueued += BACKSPACE;
+    if (key == Key::Return) m_TextQueued += RETURN;
+}
+
+bool Input::keyPressed(Key key) const {
+    return std::find(m_Keys.begin(), m_Keys.end(), key) != m_Keys.end();
+}
+
 void Input::BeginFrame() {
     m_Touches.clear();
     m_BackPressed = m_BackQueued;
     m_BackQueued = false;
-    m_HadEvents = m_BackPressed || !m_Queue.empty();
+    m_Text.swap(m_TextQueued);
+    m_TextQueued.clear();
+    m_Keys.swap(m_KeysQueued);
+    m_KeysQueued.clear();
+    m_HadEvents = m_BackPressed || !m_Queue.empty() || !m_Text.empty() || !m_Keys.empty();
     m_Down.erase(std::remove_if(m_Down.begin(), m_Down.end(), [](const Finger& f) { return f.ending; }),
                  m_Down.end());
 

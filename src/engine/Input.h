@@ -1,6 +1,8 @@
 // The touch model: the fingers down this frame, each with its phase.
 #pragma once
 #include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Math.h"
@@ -16,6 +18,10 @@ struct Touch {
     Vector2 deltaPosition;
 };
 
+// Keys the game reads besides the back key: text-editing keys for a focused text field, and the
+// desktop key that opens the tuning panel.
+enum class Key { Backspace, Return, Tuning };
+
 class Input {
 public:
     // Platform side: raw events, queued until the next frame begins.
@@ -24,6 +30,9 @@ public:
     void PushUp(int fingerId, Vector2 position);
     void PushCancel(int fingerId);
     void PushBack() { m_BackQueued = true; }
+    // Typed text (UTF-8) and keys, delivered with the next frame.
+    void PushText(std::string_view text) { m_TextQueued += text; }
+    void PushKey(Key key);
     void CancelAll();
 
     // Engine side: turns the queued events into this frame's touches. A finger reports at
@@ -34,6 +43,13 @@ public:
     const Touch& GetTouch(int index) const { return m_Touches[index]; }
     const std::vector<Touch>& touches() const { return m_Touches; }
     bool backPressed() const { return m_BackPressed; }
+    // What was typed since the last frame, in order, with a backspace as '\b' and a return as '\r'
+    // where they came; and the keys pressed.
+    static constexpr char BACKSPACE = '\b';
+    static constexpr char RETURN = '\r';
+    const std::string& text() const { return m_Text; }
+    const std::vector<Key>& keys() const { return m_Keys; }
+    bool keyPressed(Key key) const;
     bool hadEventsThisFrame() const { return m_HadEvents; }
 
     bool multiTouchEnabled() const { return m_MultiTouch; }
@@ -58,6 +74,8 @@ private:
     std::vector<Touch> m_Touches;
     bool m_MultiTouch = true;
     bool m_BackQueued = false;
+    std::string m_TextQueued, m_Text;
+    std::vector<Key> m_KeysQueued, m_Keys;
     bool m_BackPressed = false;
     bool m_HadEvents = false;
 };

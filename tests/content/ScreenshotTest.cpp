@@ -121,7 +121,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(ScreenshotTest, StartDragPauseMenuAndGameOverWithANewBest) {
+TEST_F(ScreenshotTest, StartDragPauseMenuGameOverWithANewBestAndTuning) {
     StartPastTheTutorial(Path("fresh"));
     Shoot(Path("fresh"), "until Playing\nframes 30\nSHOT(start.png)\n", {"start.png"});
 
@@ -147,6 +147,13 @@ TEST_F(ScreenshotTest, StartDragPauseMenuAndGameOverWithANewBest) {
     Shoot(Path("over"), "until Playing\nframes 20\ndrop 0 9 0\nuntil Lose 10\nwait 10\nSHOT(game-over.png)\n",
           {"game-over.png"});
 
+    // The tuning panel over the game, a value typed into its placed-speed field.
+    StartPastTheTutorial(Path("tuning"));
+    Shoot(Path("tuning"),
+          "until Playing\nframes 20\ntap TuningButton\ntype BlockPlacedMovingSpeedField 4.5\nframes 2\n"
+          "SHOT(tuning.png)\n",
+          {"tuning.png"});
+
     // The held piece's picture is true: the drop clears the row it colours (3 squares + 10).
     const auto dropped = nlohmann::json::parse(ReadFile(Path("dropped.json")), nullptr, false);
     EXPECT_EQ(dropped.value("score", 0), 340 + 3 + 10);
@@ -157,6 +164,7 @@ TEST_F(ScreenshotTest, StartDragPauseMenuAndGameOverWithANewBest) {
     const Picture pause = Shot("pause.png");
     const Picture menu = Shot("menu.png");
     const Picture over = Shot("game-over.png");
+    const Picture tuning = Shot("tuning.png");
     if (HasFailure()) return;
 
     // The loading screen has gone: the empty cells of the board show.
@@ -173,6 +181,9 @@ TEST_F(ScreenshotTest, StartDragPauseMenuAndGameOverWithANewBest) {
     EXPECT_GT(menu.Count(52, 62, 98, 3), 80000);
     // The new-best badge and the best score in gold.
     EXPECT_GT(over.Count(251, 188, 5, 10, 0, 200, 720, 900), 15000);
+    // Ten fields in the control colour, the one being typed into marked.
+    EXPECT_GT(tuning.Count(52, 62, 98, 3, 400, 150, 700, 760), 90000);
+    EXPECT_GT(tuning.Count(70, 92, 150, 3, 400, 150, 700, 760), 8000);
 }
 
 // The first start's first step on a phone of each shape: everything but the frame around the

@@ -177,6 +177,31 @@ TEST_F(EventSystemTest, TogglesFlipAndTextFieldsEndTheirEditWhenLeft) {
     EXPECT_EQ(ended, (std::vector<std::string>{"3.75"}));
 }
 
+// Keys reach the focused field only; a backspace takes one character, however many bytes.
+TEST_F(EventSystemTest, TypingGoesIntoTheFocusedFieldAndReturnEndsTheEdit) {
+    auto* field = MakePanel(root, "speed", {400, 100}, 80)->AddComponent<InputField>();
+    std::vector<std::string> ended;
+    field->onEndEdit = [&](const std::string& text) { ended.push_back(text); };
+    field->SetText("3.7");
+    E().input().PushText("9");
+    Step();
+    EXPECT_EQ(field->text(), "3.7") << "not focused";
+    Tap({400, 100});
+    E().input().PushText("5\xC2\xB0");  // a two-byte character
+    Step();
+    EXPECT_EQ(field->text(), "3.75\xC2\xB0");
+    E().input().PushKey(Key::Backspace);
+    Step();
+    EXPECT_EQ(field->text(), "3.75");
+    E().input().PushKey(Key::Return);
+    Step();
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(ended, (std::vector<std::string>{"3.75"}));
+    E().input().PushText("1");
+    Step();
+    EXPECT_EQ(field->text(), "3.75");
+}
+
 TEST_F(EventSystemTest, DirectPressesCheckTheControl) {
     Button* hidden = MakeButton(root, "hidden", {500, 500});
     hidden->gameObject().SetActive(false);

@@ -313,7 +313,20 @@ bool SdlWindowPlatform::HandleEvent(const SDL_Event& event, Engine& engine) {
                 (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK)) {
                 engine.input().PushBack();
                 m_HadInput = true;
+            } else if (!event.key.repeat && event.key.keysym.sym == SDLK_F2) {
+                engine.input().PushKey(Key::Tuning);
+                m_HadInput = true;
+            } else if (event.key.keysym.sym == SDLK_BACKSPACE) {
+                engine.input().PushKey(Key::Backspace);
+                m_HadInput = true;
+            } else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
+                engine.input().PushKey(Key::Return);
+                m_HadInput = true;
             }
+            return false;
+        case SDL_TEXTINPUT:
+            engine.input().PushText(event.text.text);
+            m_HadInput = true;
             return false;
         case SDL_MOUSEBUTTONDOWN:
             // Touches arrive as finger events; SDL's mouse copy of them is dropped.
