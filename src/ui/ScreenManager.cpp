@@ -208,7 +208,9 @@ BaseScreen* ScreenManager::ShowScreen(BaseScreen* screen, bool force) {
     SortStack();
     BaseScreen* current = Current();
     if (!current || static_cast<int>(screen->layerPriority) >= static_cast<int>(current->layerPriority)) {
-        if (current) current->OnDeactivated(true, false);
+        // A screen that does not hide the others leaves the covered one in view, its
+        // interactions off, as the next pass would; hiding it here would only flash it away.
+        if (current) current->OnDeactivated(screen->hideCurrent, false);
         m_ScreenQueueDirty = true;
     }
     return screen;

@@ -151,6 +151,7 @@ TEST_F(RatingGame, RatingOpensTheStorePageThroughTheGateAndStopsTheRule) {
     LoseGame();
     Seconds(DELAY + 0.2 + ENTRANCE);
     ASSERT_TRUE(Rating().isShown());
+    EXPECT_NE(E().FindObject("GameOver"), nullptr) << "the game-over screen stays in view under the prompt";
     Shot(ScreenshotPath("rating.png"));
     EXPECT_TRUE(Tap("RatingLikeButton"));
     EXPECT_EQ(Services().links().opened(),
