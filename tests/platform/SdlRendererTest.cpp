@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stb/stb_image.h>
 
 #include "engine/TextureStore.h"
@@ -44,8 +45,9 @@ struct Picture {
 Picture Shoot(const DrawList& list, const TextureStore& textures = {}, bool blits = true) {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("tolm_shot_" + name + ".png")).string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("tolm_shot_" + std::to_string(::getpid()) + "_" + name + ".png"))
+                                 .string();
     OffscreenRenderer renderer;
     std::string error;
     EXPECT_TRUE(renderer.Open(REGULAR, BOLD, error)) << error;
