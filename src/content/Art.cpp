@@ -111,18 +111,19 @@ Rect BoardArtLayout::CellRect(int column, int row) const {
 }
 
 int FindOrCreateTexture(TextureStore& textures, const std::string& name, int width, int height,
-                        const std::function<void(PixelCanvas&)>& paint) {
-    for (int id = 0; id < textures.count(); ++id)
-        if (textures.NameOf(id) == name) return id;
-    PixelCanvas canvas(width, height);
-    paint(canvas);
-    return textures.Create(name, width, height, canvas.ToRgba());
+                        std::function<void(PixelCanvas&)> paint) {
+    if (const int found = textures.Find(name); found >= 0) return found;
+    return textures.CreateLazy(name, width, height, [width, height, paint = std::move(paint)] {
+        PixelCanvas canvas(width, height);
+        paint(canvas);
+        return canvas.ToRgba();
+    });
 }
 
 int BoardBackgroundTexture(TextureStore& textures, const BoardArtLayout& layout) {
     const int size = layout.sizePixels();
     const std::string name = "board_background_" + std::to_string(layout.cells) + "_" + std::to_string(size);
-    return FindOrCreateTexture(textures, name, size, size, [&](PixelCanvas& canvas) {
+    return FindOrCreateTexture(textures, name, size, size, [size, layout](PixelCanvas& canvas) {
         canvas.FillRoundedRect({0, 0, float(size), float(size)}, layout.cornerRadius, BOARD_PANEL_COLOR);
         for (int row = 0; row < layout.cells; ++row)
             for (int column = 0; column < layout.cells; ++column)
@@ -132,7 +133,7 @@ int BoardBackgroundTexture(TextureStore& textures, const BoardArtLayout& layout)
 
 int TileTexture(TextureStore& textures, int size) {
     return FindOrCreateTexture(
-        textures, "tile_" + std::to_string(size), size, size, [&](PixelCanvas& canvas) {
+        textures, "tile_" + std::to_string(size), size, size, [size](PixelCanvas& canvas) {
             const float s = float(size);
             const float radius = s * 0.16f;
             const float rim = s * 0.09f;
@@ -146,9 +147,9 @@ int TileTexture(TextureStore& textures, int size) {
 int RoundedPanelTexture(TextureStore& textures, int width, int height, float radius) {
     const std::string name = "panel_" + std::to_string(width) + "x" + std::to_string(height) + "_" +
                              std::to_string(int(std::lround(radius)));
-    for (int id = 0; id < textures.count(); ++id)
-        if (textures.NameOf(id) == name) return id;
-    return textures.Create(name, width, height, PaintRoundedPanel(width, height, radius));
+    if (const int found = textures.Find(name); found >= 0) return found;
+    return textures.CreateLazy(name, width, height,
+                               [width, height, radius] { return PaintRoundedPanel(width, height, radius); });
 }
 
 std::vector<uint32_t> PaintRoundedPanel(int width, int height, float radius) {
@@ -187,10 +188,9 @@ std::vector<uint32_t> PaintRoundedPanel(int width, int height, float radius) {
 }
 
 SpritePtr MakeSprite(const TextureStore& textures, int texture, float pixelsPerUnit) {
-    const TextureData& data = textures.Get(texture);
     auto sprite = std::make_shared<Sprite>();
     sprite->texture = texture;
-    sprite->pixelRect = {0, 0, float(data.width), float(data.height)};
+    sprite->pixelRect = {0, 0, float(textures.WidthOf(texture)), float(textures.HeightOf(texture))};
     sprite->pixelsPerUnit = pixelsPerUnit;
     return sprite;
 }

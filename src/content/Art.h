@@ -1,4 +1,5 @@
-// Generated art: the game ships no image files, so sprites are drawn into pixel buffers at start.
+// Generated art: the game ships no image files, so sprites are drawn into pixel buffers, each the
+// first time it is shown.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -56,9 +57,10 @@ struct BoardArtLayout {
 inline const Color BOARD_PANEL_COLOR = Color::Rgb(30, 36, 58);
 inline const Color BOARD_CELL_COLOR = Color::Rgb(44, 52, 80);
 
-// The texture of that name, painted by `paint` the first time it is asked for.
+// The texture of that name; `paint` paints it when its pixels are first asked for, so it keeps
+// what it captures by value.
 int FindOrCreateTexture(TextureStore& textures, const std::string& name, int width, int height,
-                        const std::function<void(PixelCanvas&)>& paint);
+                        std::function<void(PixelCanvas&)> paint);
 int BoardBackgroundTexture(TextureStore& textures, const BoardArtLayout& layout = {});
 // A light tile with a bevel, drawn near white so a sprite tint gives it its colour.
 int TileTexture(TextureStore& textures, int sizePixels = 64);

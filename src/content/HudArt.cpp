@@ -187,40 +187,38 @@ const char* IconName(HudIcon icon) {
     return "icon";
 }
 
-int FindTexture(const TextureStore& textures, const std::string& name) {
-    for (int id = 0; id < textures.count(); ++id)
-        if (textures.NameOf(id) == name) return id;
-    return -1;
-}
-
 }  // namespace
 
 int HudIconTexture(TextureStore& textures, HudIcon icon, int size) {
     const std::string name = std::string("hud_") + IconName(icon) + "_" + std::to_string(size);
-    if (int found = FindTexture(textures, name); found >= 0) return found;
-    ShapePainter painter(size);
-    painter.Fill(IconShape(icon), Color::White());
-    return textures.Create(name, size, size, painter.ToRgba());
+    if (const int found = textures.Find(name); found >= 0) return found;
+    return textures.CreateLazy(name, size, size, [icon, size] {
+        ShapePainter painter(size);
+        painter.Fill(IconShape(icon), Color::White());
+        return painter.ToRgba();
+    });
 }
 
 int LogoTexture(TextureStore& textures, int size) {
     const std::string name = "hud_logo_" + std::to_string(size);
-    if (int found = FindTexture(textures, name); found >= 0) return found;
-    ShapePainter painter(size);
-    // A T piece of four tiles, each with a lighter top face like the board's tiles.
-    const GridElementType colours[] = {GridElementType::Cyan, GridElementType::Yellow, GridElementType::Red,
-                                       GridElementType::Green};
-    const float cells[4][2] = {{0.06f, 0.22f}, {0.36f, 0.22f}, {0.66f, 0.22f}, {0.36f, 0.52f}};
-    for (int k = 0; k < 4; ++k) {
-        const float x = cells[k][0], y = cells[k][1], s = 0.28f;
-        const Color base = TileBaseColor(colours[k]);
-        const Color dark{base.r * 0.72f, base.g * 0.72f, base.b * 0.72f, 1};
-        painter.Fill(Box(x, y, x + s, y + s, 0.05f), dark, {x, y, x + s, y + s});
-        painter.Fill(Box(x, y, x + s, y + s * 0.88f, 0.05f), base, {x, y, x + s, y + s * 0.88f});
-        painter.Fill(Box(x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f, 0.03f), Color{1, 1, 1, 0.35f},
-                     {x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f});
-    }
-    return textures.Create(name, size, size, painter.ToRgba());
+    if (const int found = textures.Find(name); found >= 0) return found;
+    return textures.CreateLazy(name, size, size, [size] {
+        ShapePainter painter(size);
+        // A T piece of four tiles, each with a lighter top face like the board's tiles.
+        const GridElementType colours[] = {GridElementType::Cyan, GridElementType::Yellow,
+                                           GridElementType::Red, GridElementType::Green};
+        const float cells[4][2] = {{0.06f, 0.22f}, {0.36f, 0.22f}, {0.66f, 0.22f}, {0.36f, 0.52f}};
+        for (int k = 0; k < 4; ++k) {
+            const float x = cells[k][0], y = cells[k][1], s = 0.28f;
+            const Color base = TileBaseColor(colours[k]);
+            const Color dark{base.r * 0.72f, base.g * 0.72f, base.b * 0.72f, 1};
+            painter.Fill(Box(x, y, x + s, y + s, 0.05f), dark, {x, y, x + s, y + s});
+            painter.Fill(Box(x, y, x + s, y + s * 0.88f, 0.05f), base, {x, y, x + s, y + s * 0.88f});
+            painter.Fill(Box(x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f, 0.03f), Color{1, 1, 1, 0.35f},
+                         {x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f});
+        }
+        return painter.ToRgba();
+    });
 }
 
 // A hand pointing up: the index finger raised, the other three folded over the palm, the thumb
@@ -234,27 +232,32 @@ Distance HandShape() {
 
 int TutorialHandTexture(TextureStore& textures, int size) {
     const std::string name = "tutorial_hand_" + std::to_string(size);
-    if (int found = FindTexture(textures, name); found >= 0) return found;
-    ShapePainter painter(size);
-    const Distance hand = HandShape();
-    const float rim = 0.03f;
-    painter.Fill([&hand, rim](float x, float y) { return hand(x, y) - rim; }, Color::Rgb(30, 34, 52));
-    painter.Fill(hand, Color::White());
-    // The folded fingers' creases, so the fist reads as a hand and not a mitten.
-    const Color crease = Color::Rgb(190, 196, 214);
-    for (float x : {0.59f, 0.72f}) painter.Fill(Capsule(x, 0.5f, x, 0.6f, 0.008f), crease);
-    painter.Fill(Box(0.35f, 0.82f, 0.78f, 0.99f, 0.04f), Color::Rgb(96, 170, 255));
-    return textures.Create(name, size, size, painter.ToRgba());
+    if (const int found = textures.Find(name); found >= 0) return found;
+    return textures.CreateLazy(name, size, size, [size] {
+        ShapePainter painter(size);
+        const Distance hand = HandShape();
+        const float rim = 0.03f;
+        painter.Fill([&hand, rim](float x, float y) { return hand(x, y) - rim; }, Color::Rgb(30, 34, 52));
+        painter.Fill(hand, Color::White());
+        // The folded fingers' creases, so the fist reads as a hand and not a mitten.
+        const Color crease = Color::Rgb(190, 196, 214);
+        for (float x : {0.59f, 0.72f}) painter.Fill(Capsule(x, 0.5f, x, 0.6f, 0.008f), crease);
+        painter.Fill(Box(0.35f, 0.82f, 0.78f, 0.99f, 0.04f), Color::Rgb(96, 170, 255));
+        return painter.ToRgba();
+    });
 }
 
 int TutorialRingTexture(TextureStore& textures, int size) {
     const std::string name = "tutorial_ring_" + std::to_string(size);
-    if (int found = FindTexture(textures, name); found >= 0) return found;
-    ShapePainter painter(size);
-    painter.Fill(Circle(0.5f, 0.5f, 0.42f), Color{1, 1, 1, 0.25f});
-    painter.Fill([](float x, float y) { return std::fabs(std::hypot(x - 0.5f, y - 0.5f) - 0.42f) - 0.05f; },
-                 Color::White());
-    return textures.Create(name, size, size, painter.ToRgba());
+    if (const int found = textures.Find(name); found >= 0) return found;
+    return textures.CreateLazy(name, size, size, [size] {
+        ShapePainter painter(size);
+        painter.Fill(Circle(0.5f, 0.5f, 0.42f), Color{1, 1, 1, 0.25f});
+        painter.Fill(
+            [](float x, float y) { return std::fabs(std::hypot(x - 0.5f, y - 0.5f) - 0.42f) - 0.05f; },
+            Color::White());
+        return painter.ToRgba();
+    });
 }
 
 SpritePtr HudSprite(const TextureStore& textures, int texture) {

@@ -225,12 +225,10 @@ void PaintSlot(std::vector<uint32_t>& rgba, int atlasWidth, int slot, GridElemen
         }
 }
 
-int PaintAtlas(TextureStore& textures, GridElementSettingVer version) {
-    const int width = ATLAS_COLUMNS * TILE_ART_PIXELS;
-    const int height = (SLOT_COUNT + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * TILE_ART_PIXELS;
+std::vector<uint32_t> PaintAtlas(GridElementSettingVer version, int width, int height) {
     std::vector<uint32_t> rgba(size_t(width) * size_t(height), 0);
     for (int slot = 0; slot < SLOT_COUNT; ++slot) PaintSlot(rgba, width, slot, version);
-    return textures.Create(AtlasName(version), width, height, std::move(rgba));
+    return rgba;
 }
 
 SpritePtr SlotSprite(int texture, int slot) {
@@ -273,10 +271,14 @@ Color TileArtColor(GridElementSettingVer version, GridElementType type, float u,
 
 TileArtSet BuildTileArt(TextureStore& textures, GridElementSettingVer version) {
     const std::string name = AtlasName(version);
-    int texture = -1;
-    for (int id = 0; id < textures.count() && texture < 0; ++id)
-        if (textures.NameOf(id) == name) texture = id;
-    if (texture < 0) texture = PaintAtlas(textures, version);
+    int texture = textures.Find(name);
+    if (texture < 0) {
+        // Only the set on the board is painted at start; the others when a preview first shows them.
+        const int width = ATLAS_COLUMNS * TILE_ART_PIXELS;
+        const int height = (SLOT_COUNT + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * TILE_ART_PIXELS;
+        texture = textures.CreateLazy(
+            name, width, height, [version, width, height] { return PaintAtlas(version, width, height); });
+    }
 
     TileArtSet set;
     set.texture = texture;

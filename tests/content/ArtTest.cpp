@@ -76,5 +76,35 @@ TEST(Art, BoardBackgroundShowsEveryCellLighterThanThePanel) {
     EXPECT_EQ(textures.count(), 1);
 }
 
+// Art is painted when a renderer first asks for its pixels, once: making its sprite or asking for
+// it again by name paints nothing.
+TEST(Art, TexturesArePaintedWhenTheirPixelsAreFirstAskedFor) {
+    TextureStore textures;
+    int paints = 0;
+    const auto paint = [&paints](PixelCanvas& canvas) {
+        ++paints;
+        canvas.FillRoundedRect({0, 0, 4, 3}, 0, Color::White());
+    };
+    const int id = FindOrCreateTexture(textures, "square", 4, 3, paint);
+    const SpritePtr sprite = MakeSprite(textures, id, 1);
+    EXPECT_EQ(sprite->pixelRect, (Rect{0, 0, 4, 3}));
+    EXPECT_EQ(FindOrCreateTexture(textures, "square", 4, 3, paint), id);
+    EXPECT_EQ(paints, 0);
+    EXPECT_FALSE(textures.IsPainted(id));
+
+    const TextureData& data = textures.Get(id);
+    EXPECT_EQ(paints, 1);
+    EXPECT_TRUE(textures.IsPainted(id));
+    EXPECT_EQ(data.rgba, std::vector<uint32_t>(12, 0xFFFFFFFFu));
+    textures.Get(id);
+    EXPECT_EQ(paints, 1);
+
+    const int panel = RoundedPanelTexture(textures, 40, 20, 8);
+    EXPECT_FALSE(textures.IsPainted(panel));
+    EXPECT_EQ(textures.Get(panel).rgba, PaintRoundedPanel(40, 20, 8));
+    textures.Replace(panel, std::vector<uint32_t>(800, 0));
+    EXPECT_EQ(textures.Get(panel).version, 2) << "a replaced lazy texture is painted first, then replaced";
+}
+
 }  // namespace
 }  // namespace Tolm

@@ -52,6 +52,7 @@ TEST(TileArt, EachSetHasGrayThenEightColoursOneCellWide) {
         }
         for (size_t i = 0; i < rects.size(); ++i)
             for (size_t j = i + 1; j < rects.size(); ++j) EXPECT_NE(rects[i], rects[j]);
+        EXPECT_FALSE(store.IsPainted(set.texture)) << "painted when first drawn";
     }
     const int textures = store.count();
     BuildTileArt(store, GridElementSettingVer::VER_2);
