@@ -115,35 +115,32 @@ const SineTable& Sine() {
     return table;
 }
 
-float Oscillator(Wave wave, float phase) {
-    if (wave == Wave::Sine) return Sine()(phase);
-    return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase;
-}
-
 // Attack ramp, exponential fall stepped by one factor per sample, and a short linear release
-// at the end of the length; done once the fall is below hearing.
+// at the end of the length; done once the fall is below hearing. The sample counts are kept as
+// floats, exact below 2^24, so no integer is converted per sample.
 class Envelope {
 public:
     Envelope(float attack, float decay, float length, int rate)
         : m_AttackSamples(std::max(1.0f, attack * float(rate))),
           m_Fall(std::exp(-1.0f / std::max(1.0f, decay * float(rate)))),
           m_Count(size_t(length * float(rate))),
-          m_ReleaseSamples(std::max(1.0f, std::min(0.01f, length * 0.25f) * float(rate))) {}
+          m_ReleaseSamples(std::max(1.0f, std::min(0.01f, length * 0.25f) * float(rate))),
+          m_Left(float(m_Count)) {}
 
     size_t count() const { return m_Count; }
-    bool finished() const { return m_Index > m_AttackSamples && m_Level < 1e-3f; }
+    bool finished() const { return m_At > m_AttackSamples && m_Level < 1e-3f; }
 
     float Next() {
         float level;
-        if (float(m_Index) < m_AttackSamples) {
-            level = float(m_Index) / m_AttackSamples;
+        if (m_At < m_AttackSamples) {
+            level = m_At / m_AttackSamples;
         } else {
             level = m_Level;
             m_Level *= m_Fall;
         }
-        const float left = float(m_Count - m_Index);
-        if (left < m_ReleaseSamples) level *= left / m_ReleaseSamples;
-        ++m_Index;
+        if (m_Left < m_ReleaseSamples) level *= m_Left / m_ReleaseSamples;
+        m_At += 1;
+        m_Left -= 1;
         return level;
     }
 
@@ -152,7 +149,8 @@ private:
     float m_Fall;
     size_t m_Count;
     float m_ReleaseSamples;
-    size_t m_Index = 0;
+    float m_At = 0;
+    float m_Left;
     float m_Level = 1;
 };
 
@@ -163,27 +161,10 @@ public:
         : m_Rate(sampleRate), m_Samples(size_t(seconds * float(sampleRate)), 0.0f) {}
 
     Mix& Add(const Tone& tone) {
-        const float rate = float(m_Rate);
-        const size_t first = size_t(tone.start * rate);
-        Envelope envelope(tone.attack, tone.decay, tone.length, m_Rate);
-        const float glideSamples = (tone.glideSeconds > 0 ? tone.glideSeconds : tone.length) * rate;
-        const bool glides = tone.endFrequency > 0 && glideSamples >= 1;
-        const float glideStep =
-            glides ? std::pow(tone.endFrequency / tone.frequency, 1.0f / glideSamples) : 1;
-        float frequency = tone.frequency;
-        float phase = 0, vibratoPhase = 0;
-        for (size_t i = 0; i < envelope.count() && first + i < m_Samples.size() && !envelope.finished();
-             ++i) {
-            float now = frequency;
-            if (tone.vibratoDepth > 0) {
-                const float fadeIn = std::min(1.0f, float(i) / (0.25f * rate));
-                now *= 1 + tone.vibratoDepth * Sine()(vibratoPhase) * fadeIn;
-                vibratoPhase = Wrap(vibratoPhase + tone.vibratoHz / rate);
-            }
-            m_Samples[first + i] += tone.amplitude * envelope.Next() * Oscillator(tone.wave, phase);
-            phase = Wrap(phase + now / rate);
-            if (glides && float(i) < glideSamples) frequency *= glideStep;
-        }
+        if (tone.wave == Wave::Sine)
+            AddVoice<Wave::Sine>(tone);
+        else
+            AddVoice<Wave::Triangle>(tone);
         return *this;
     }
 
@@ -194,11 +175,12 @@ public:
         const float lowK = burst.lowPassHz > 0 ? 1 - std::exp(-TWO_PI * burst.lowPassHz / rate) : 1;
         const float highK = burst.highPassHz > 0 ? 1 - std::exp(-TWO_PI * burst.highPassHz / rate) : 0;
         float low = 0, slow = 0;
-        for (size_t i = 0; i < envelope.count() && first + i < m_Samples.size() && !envelope.finished();
-             ++i) {
+        float* out = m_Samples.data() + std::min(first, m_Samples.size());
+        const size_t count = Span(first, envelope.count());
+        for (size_t i = 0; i < count && !envelope.finished(); ++i) {
             low += lowK * (NextNoise() - low);
             slow += highK * (low - slow);
-            m_Samples[first + i] += burst.amplitude * envelope.Next() * (low - slow);
+            out[i] += burst.amplitude * envelope.Next() * (low - slow);
         }
         return *this;
     }
@@ -216,13 +198,58 @@ public:
             float s = m_Samples[i] * gain;
             const size_t left = m_Samples.size() - 1 - i;
             if (left < fade) s *= float(left) / float(fade);
-            clip->samples[i] = int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+            clip->samples[i] = RoundHalfAway(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
         }
         return clip;
     }
 
 private:
     static float Wrap(float phase) { return phase >= 1 ? phase - 1 : phase; }
+
+    // As lround does, without the library call per sample: v ± 0.5 is exact in double.
+    static int16_t RoundHalfAway(float v) {
+        const double d = v;
+        return int16_t(d >= 0 ? int(d + 0.5) : -int(0.5 - d));
+    }
+
+    // Samples of a voice from `first` that fit in the buffer.
+    size_t Span(size_t first, size_t count) const {
+        return first < m_Samples.size() ? std::min(count, m_Samples.size() - first) : 0;
+    }
+
+    template <Wave WAVE>
+    static float Oscillator(const SineTable& sine, float phase) {
+        if constexpr (WAVE == Wave::Sine) return sine(phase);
+        return phase < 0.5f ? 4 * phase - 1 : 3 - 4 * phase;
+    }
+
+    template <Wave WAVE>
+    void AddVoice(const Tone& tone) {
+        const float rate = float(m_Rate);
+        const size_t first = size_t(tone.start * rate);
+        Envelope envelope(tone.attack, tone.decay, tone.length, m_Rate);
+        const float glideSamples = (tone.glideSeconds > 0 ? tone.glideSeconds : tone.length) * rate;
+        const bool glides = tone.endFrequency > 0 && glideSamples >= 1;
+        const float glideStep =
+            glides ? std::pow(tone.endFrequency / tone.frequency, 1.0f / glideSamples) : 1;
+        const SineTable& sine = Sine();
+        float frequency = tone.frequency;
+        float phase = 0, vibratoPhase = 0;
+        float at = 0;  // the sample index, exact as a float below 2^24
+        float* out = m_Samples.data() + std::min(first, m_Samples.size());
+        const size_t count = Span(first, envelope.count());
+        for (size_t i = 0; i < count && !envelope.finished(); ++i, at += 1) {
+            float now = frequency;
+            if (tone.vibratoDepth > 0) {
+                const float fadeIn = std::min(1.0f, at / (0.25f * rate));
+                now *= 1 + tone.vibratoDepth * sine(vibratoPhase) * fadeIn;
+                vibratoPhase = Wrap(vibratoPhase + tone.vibratoHz / rate);
+            }
+            out[i] += tone.amplitude * envelope.Next() * Oscillator<WAVE>(sine, phase);
+            phase = Wrap(phase + now / rate);
+            if (glides && at < glideSamples) frequency *= glideStep;
+        }
+    }
 
     // A fixed generator: the same noise in every run and on every platform.
     float NextNoise() {
