@@ -104,6 +104,11 @@ bool Engine::Frame(float deltaSeconds) {
     return m_VisualVersion != versionBefore || m_Input.hadEventsThisFrame() || m_Tweens->activeCount() > 0;
 }
 
+double Engine::SecondsUntilFrameNeeded() const {
+    if (m_Tweens->activeCount() > 0 || !m_PendingStart.empty() || !m_DeferredAwake.empty()) return 0;
+    return m_Tasks->SecondsUntilReady();
+}
+
 template <class Call, class Skip>
 void Engine::Walk(std::vector<Component*>& list, Call call, Skip skip) {
     // Components added during the walk wait for the next frame, as they always have.

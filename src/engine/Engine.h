@@ -59,6 +59,18 @@ public:
     // One frame: input, Start/Update, tasks, LateUpdate, tweens, deferred work. Returns
     // whether anything visible may have changed, so a window can skip rendering.
     bool Frame(float deltaSeconds);
+    // Real seconds until a frame could change anything without new input: 0 when one is needed
+    // now (tweens running, Starts pending, a task waiting a frame or polling), else the time to
+    // the nearest timed task wait; infinity when nothing waits on time. Update methods are not
+    // known here: a caller skipping frames keeps them going while frames change things.
+    double SecondsUntilFrameNeeded() const;
+    // Time that passed without frames because none was needed: the clocks move on (game time
+    // scaled), nothing runs, so timed waits stay on time and the next frame's step stays short.
+    void SkipTime(double seconds) {
+        if (!(seconds > 0)) return;
+        m_Clock.time += seconds * double(m_Clock.timeScale);
+        m_Clock.unscaledTime += seconds;
+    }
     void BuildDrawList(DrawList& out);
     // Focus lost or regained: delivered to every live component at once.
     void DispatchFocus(bool hasFocus);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 #include "engine/Engine.h"
 #include "engine/Logger.h"
@@ -112,6 +113,33 @@ void TaskScheduler::Collect() {
 int TaskScheduler::liveCount() const {
     return int(std::count_if(m_Records.begin(), m_Records.end(),
                              [](const auto& r) { return !r->stopped && !r->coroutine.done(); }));
+}
+
+double TaskScheduler::SecondsUntilReady() const {
+    const Clock& clock = m_Engine.clock();
+    double soonest = std::numeric_limits<double>::infinity();
+    for (const auto& r : m_Records) {
+        if (r->stopped || !r->coroutine || r->coroutine.done()) continue;
+        const TaskWait& wait = r->coroutine.promise().wait;
+        double left = 0;
+        switch (wait.kind) {
+            case TaskWait::Kind::NextFrame:
+            case TaskWait::Kind::Until:
+            case TaskWait::Kind::While:
+                return 0;
+            case TaskWait::Kind::GameSeconds:
+                if (!(clock.timeScale > 0)) continue;
+                left = (wait.duration - (clock.time - wait.start)) / double(clock.timeScale);
+                break;
+            case TaskWait::Kind::RealSeconds:
+                left = wait.duration - (m_Engine.platform().RealSeconds() - wait.start);
+                break;
+            case TaskWait::Kind::Task:
+                continue;
+        }
+        soonest = std::min(soonest, std::max(left, 0.0));
+    }
+    return soonest;
 }
 
 }  // namespace Tolm

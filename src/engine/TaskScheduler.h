@@ -24,6 +24,10 @@ public:
     // Frees the frames of finished and stopped tasks; called where no task is running.
     void Collect();
     int liveCount() const;
+    // Real seconds until a live task could resume: 0 when one waits a frame or polls a predicate,
+    // the time left of the nearest timed wait (game seconds divided by the time scale), infinity
+    // when none waits on time. A wait on another task counts as that task's own wait.
+    double SecondsUntilReady() const;
 
 private:
     struct Record {

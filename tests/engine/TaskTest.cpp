@@ -1,3 +1,6 @@
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -245,6 +248,63 @@ TEST_F(TaskTest, ExceptionEndsOnlyThatTask) {
     Step(10);
     EXPECT_TRUE(t.done());
     EXPECT_EQ(after, 1);
+}
+
+// A window sleeps as long as this says no frame is needed: too long a figure freezes the game,
+// and a task never reported as due would never resume.
+TEST_F(TaskTest, TheNextFrameNeededIsTheNearestWaitInRealSeconds) {
+    struct Case {
+        const char* name;
+        std::function<WaitAwaiter()> wait;
+        float timeScale;
+        double expected;  // seconds, measured one frame after the wait began
+    };
+    bool flag = false;
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"next frame", [] { return NextFrame(); }, 1, 0},
+        {"a predicate", [&] { return WaitUntil([&] { return flag; }); }, 1, 0},
+        {"two game seconds", [] { return WaitSeconds(2); }, 1, 2 - FRAME},
+        {"two game seconds at half speed", [] { return WaitSeconds(2); }, 0.5f, (2 - FRAME / 2) * 2},
+        {"game seconds with time stopped", [] { return WaitSeconds(2); }, 0, inf},
+        {"one real second with time stopped", [] { return WaitRealSeconds(1); }, 0, 1 - FRAME},
+    };
+    for (const Case& c : cases) {
+        Host* host = NewHost(c.name);
+        E().clock().timeScale = c.timeScale;
+        auto body = [&]() -> Task {
+            for (;;) co_await c.wait();
+        };
+        TaskHandle task = host->StartTask(body());
+        Step();
+        const auto near = [&](double seconds) {
+            return seconds == c.expected || std::fabs(seconds - c.expected) < 1e-4;
+        };
+        EXPECT_TRUE(near(E().tasks().SecondsUntilReady()))
+            << c.name << ": " << E().tasks().SecondsUntilReady();
+        EXPECT_TRUE(near(E().SecondsUntilFrameNeeded())) << c.name << ": " << E().SecondsUntilFrameNeeded();
+        E().Destroy(&host->gameObject());
+        Step();
+        E().clock().timeScale = 1;
+    }
+    EXPECT_EQ(E().SecondsUntilFrameNeeded(), inf);
+}
+
+// Time skipped while no frame ran counts toward timed waits, but the next frame steps as usual.
+TEST_F(TaskTest, SkippedTimeCountsTowardWaits) {
+    Host* host = NewHost();
+    bool resumed = false;
+    auto body = [&]() -> Task {
+        co_await WaitSeconds(3);
+        resumed = true;
+    };
+    host->StartTask(body());
+    Step();
+    E().SkipTime(3);
+    platform.realSeconds += 3;
+    Step();
+    EXPECT_TRUE(resumed);
+    EXPECT_NEAR(E().clock().deltaTime, FRAME, 1e-6);
 }
 
 }  // namespace

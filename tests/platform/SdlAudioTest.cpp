@@ -65,6 +65,21 @@ TEST_F(SilentAudio, UnplayableClipsAreIgnored) {
     EXPECT_EQ(m_Device.playingCount(), 1);
 }
 
+TEST_F(SilentAudio, TheSilentDriverClosesWhileNothingPlaysAndOpensForTheNextSound) {
+    m_Device.Idle(100.0);
+    m_Device.Idle(100.0 + SdlAudioDevice::SILENT_SECONDS / 2);
+    EXPECT_FALSE(m_Device.isSuspended());
+    m_Device.Idle(100.0 + SdlAudioDevice::SILENT_SECONDS);
+    EXPECT_TRUE(m_Device.isSuspended());
+    EXPECT_TRUE(m_Device.isOpen());
+    m_Device.Play(Tone(44100, 2.0f), 1.0f);
+    EXPECT_FALSE(m_Device.isSuspended());
+    EXPECT_EQ(m_Device.playingCount(), 1);
+    m_Device.Idle(200.0);  // still sounding
+    m_Device.Idle(200.0 + SdlAudioDevice::SILENT_SECONDS);
+    EXPECT_FALSE(m_Device.isSuspended());
+}
+
 TEST(SdlAudio, ClosedDeviceIgnoresPlays) {
     SdlAudioDevice device;
     device.Play(Tone(44100, 0.5f), 1.0f);

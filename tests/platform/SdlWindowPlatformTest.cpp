@@ -11,6 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/Object.h"
 #include "engine/Services.h"
+#include "engine/Task.h"
 #include "support/EngineFixture.h"
 
 namespace Tolm {
@@ -59,6 +60,8 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         WindowOptions options;
         options.windowScale = 1;
+        // The recorder counts frames that change nothing; the quiet loop is tested on its own.
+        options.sleepWhenIdle = sleepWhenIdle;
         m_Platform = std::make_unique<SdlWindowPlatform>(options, m_Services);
         std::string error;
         ASSERT_TRUE(m_Platform->Open(error)) << error;
@@ -121,6 +124,7 @@ protected:
     }
 
     Recorder* recorder = nullptr;
+    bool sleepWhenIdle = false;
 
 private:
     Testing::TempDir m_DataDir;
@@ -220,6 +224,45 @@ TEST_F(WindowLoop, SoftwareRendererFramesAreCompositedAndEachChangeIsShown) {
     };
     EXPECT_EQ(Run(), 0);
     EXPECT_GE(m_Platform->renderedFrames(), 3);
+}
+
+class QuietWindowLoop : public WindowLoop {
+protected:
+    QuietWindowLoop() { sleepWhenIdle = true; }
+};
+
+class Waiter final : public Component {};
+
+// With nothing animating the loop sleeps instead of running empty frames, yet a timed wait
+// resumes on time (game time moved on meanwhile) and a click is seen at once.
+TEST_F(QuietWindowLoop, IdleLoopSleepsUntilATimedWaitOrInput) {
+    recorder->quitAfterFrames = -1;
+    Waiter* waiter = m_Engine->CreateObject("waiter")->AddComponent<Waiter>();
+    double resumedReal = -1, resumedGame = -1, clickedReal = -1;
+    long stepsBeforeClick = -1;
+    auto body = [&]() -> Task {
+        co_await WaitSeconds(0.6f);
+        resumedReal = m_Platform->RealSeconds();
+        resumedGame = m_Engine->clock().time;
+        stepsBeforeClick = m_Platform->steps();
+        Mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+    };
+    const double started = m_Platform->RealSeconds();
+    waiter->StartTask(body());
+    recorder->onFrame = [&](int) {
+        if (clickedReal < 0 && !recorder->touches.empty()) {
+            clickedReal = m_Platform->RealSeconds();
+            m_Engine->RequestQuit();
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    ASSERT_GE(resumedReal, 0);
+    EXPECT_NEAR(resumedReal - started, 0.6, 0.15);
+    EXPECT_NEAR(resumedGame, resumedReal - started, 0.1);
+    // 0.6 s at 60 frames a second would be 36 passes; asleep, a handful.
+    EXPECT_LT(stepsBeforeClick, 15);
+    ASSERT_GE(clickedReal, 0);
+    EXPECT_LT(clickedReal - resumedReal, 0.1);
 }
 
 TEST(DefaultWindowScale, TheWindowFitsTheDisplayInBothDimensions) {

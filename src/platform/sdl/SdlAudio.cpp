@@ -55,20 +55,55 @@ bool SdlAudioDevice::Open(std::string& info) {
     return true;
 }
 
-void SdlAudioDevice::Close() {
-    if (!m_Open) return;
+void SdlAudioDevice::CloseMixer() {
     Mix_HaltChannel(-1);
     for (auto& [key, cached] : m_Chunks)
         if (cached.chunk) Mix_FreeChunk(cached.chunk);
     m_Chunks.clear();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioDevice::Close() {
+    if (m_Open && !m_Suspended) CloseMixer();
     m_Open = false;
+    m_Suspended = false;
+    m_SilentSince = -1;
     m_Driver.clear();
 }
 
 int SdlAudioDevice::playingCount() const {
-    return m_Open ? Mix_Playing(-1) : 0;
+    return m_Open && !m_Suspended ? Mix_Playing(-1) : 0;
+}
+
+void SdlAudioDevice::Idle(double nowSeconds) {
+    if (!m_Open || m_Suspended || m_Driver != "dummy") return;
+    if (Mix_Playing(-1) > 0) {
+        m_SilentSince = -1;
+        return;
+    }
+    if (m_SilentSince < 0) m_SilentSince = nowSeconds;
+    if (nowSeconds - m_SilentSince < SILENT_SECONDS) return;
+    CloseMixer();
+    m_Suspended = true;
+}
+
+bool SdlAudioDevice::Resume() {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, m_Driver.c_str(), SDL_HINT_OVERRIDE);
+    std::string error;
+    const bool opened = OpenMixer(error);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    m_SilentSince = -1;
+    if (!opened) {
+        Logger::LogError("audio: cannot open the " + m_Driver + " driver again (" + error +
+                         "); sounds are off");
+        Close();
+        return false;
+    }
+    Mix_QuerySpec(&m_Frequency, &m_Format, &m_Channels);
+    Mix_AllocateChannels(CHANNELS);
+    m_Suspended = false;
+    return true;
 }
 
 Mix_Chunk* SdlAudioDevice::ChunkFor(const std::shared_ptr<const AudioClip>& clip) {
@@ -108,6 +143,8 @@ Mix_Chunk* SdlAudioDevice::Remember(const std::shared_ptr<const AudioClip>& clip
 
 void SdlAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume) {
     if (!m_Open || !clip) return;
+    if (m_Suspended && !Resume()) return;
+    m_SilentSince = -1;
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return;
     const float level = std::isfinite(volume) ? std::fmin(std::fmax(volume, 0.0f), 1.0f) : 0.0f;

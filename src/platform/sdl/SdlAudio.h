@@ -23,6 +23,12 @@ public:
     bool Open(std::string& info);
     void Close();
     void Play(const std::shared_ptr<const AudioClip>& clip, float volume) override;
+    // Called by the loop each pass. SDL's silent driver mixes on a thread that wakes for every
+    // buffer: after SILENT_SECONDS with nothing playing it is closed, and the next Play opens it
+    // again. A real device stays open, so that no sound waits for it to start.
+    void Idle(double nowSeconds);
+    // Closed for silence and opened again by the next Play.
+    bool isSuspended() const { return m_Suspended; }
 
     bool isOpen() const { return m_Open; }
     const std::string& driverName() const { return m_Driver; }
@@ -30,6 +36,7 @@ public:
     int playingCount() const;
 
     static constexpr int CHANNELS = 16;
+    static constexpr double SILENT_SECONDS = 2.0;
 
 private:
     struct CachedChunk {
@@ -38,10 +45,15 @@ private:
         Mix_Chunk* chunk = nullptr;
     };
     bool OpenMixer(std::string& error);
+    // Closes the mixer and forgets the converted clips, which are in its format.
+    void CloseMixer();
+    bool Resume();
     Mix_Chunk* ChunkFor(const std::shared_ptr<const AudioClip>& clip);
     Mix_Chunk* Remember(const std::shared_ptr<const AudioClip>& clip, std::vector<unsigned char> pcm);
 
     bool m_Open = false;
+    bool m_Suspended = false;
+    double m_SilentSince = -1;
     std::string m_Driver;
     int m_Frequency = 0;
     unsigned short m_Format = 0;

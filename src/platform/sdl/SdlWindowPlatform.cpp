@@ -512,10 +512,13 @@ bool SdlWindowPlatform::Step(Engine& engine) {
     m_LastFrame = now;
     m_Services.Pump();  // SDK completions, on the main thread before the frame that sees them
     const bool changed = engine.Frame(dt);
+    ++m_Steps;
     if (engine.quitRequested()) return false;
     // The version also catches changes made outside Frame (queued SDK work, focus handlers).
     const bool draw = changed || m_HadInput || m_NeedsRender || engine.visualVersion() != m_RenderedVersion;
     if (draw) Render(engine);
+    m_UnchangedFrames = draw ? 0 : std::min(m_UnchangedFrames + 1, QUIET_AFTER_FRAMES);
+    m_Audio.Idle(now);
     if (m_FrameLog) {
         timespec wall{};
         clock_gettime(CLOCK_REALTIME, &wall);
@@ -525,6 +528,14 @@ bool SdlWindowPlatform::Step(Engine& engine) {
     m_HadInput = false;
     m_NeedsRender = false;
     return true;
+}
+
+double SdlWindowPlatform::QuietSeconds(Engine& engine, double period) const {
+    if (!m_Options.sleepWhenIdle || m_UnchangedFrames < QUIET_AFTER_FRAMES) return 0;
+    // A held finger may be read every frame (a piece resting under it); posted work is due by frames.
+    if (m_MouseDown || !m_Fingers.empty() || m_Services.mainThread.pendingCount() > 0) return 0;
+    const double due = std::min(engine.SecondsUntilFrameNeeded(), QUIET_WAKE_SECONDS);
+    return due > 2 * period ? due : 0;
 }
 
 int SdlWindowPlatform::Run(Engine& engine) {
@@ -537,10 +548,23 @@ int SdlWindowPlatform::Run(Engine& engine) {
     bool quit = false;
     SDL_Event event;
     while (Step(engine)) {
-        // Sleep in the event wait until the next frame is due: events wake it early, and are
-        // handled at once but only reach the game in the next frame.
         const int rate = engine.screen().targetFrameRate;
         const double period = 1.0 / double(rate > 0 && rate <= 240 ? rate : 60);
+        if (const double quiet = QuietSeconds(engine, period); quiet > 0) {
+            // Nothing changes before input or the next timed wait: sleep in the event wait without
+            // taking the event, which the next pass handles before its frame.
+            const double wake = RealSeconds() + quiet;
+            for (double left = quiet; left > 0; left = wake - RealSeconds())
+                if (SDL_WaitEventTimeout(nullptr, int(std::ceil(left * 1000.0))) == 1) break;
+            // The skipped frames' time, less the coming frame's own step.
+            const double now = RealSeconds();
+            engine.SkipTime(now - period - m_LastFrame);
+            m_LastFrame = std::max(m_LastFrame, now - period);
+            deadline = now;
+            continue;
+        }
+        // Sleep in the event wait until the next frame is due: events wake it early, and are
+        // handled at once but only reach the game in the next frame.
         deadline += period;
         if (deadline < m_StepStarted) deadline = m_StepStarted + period;  // fell behind: do not catch up
         for (double left = deadline - RealSeconds(); !quit && left > 0; left = deadline - RealSeconds()) {

@@ -33,6 +33,9 @@ struct WindowOptions {
     // tools/window-frames reads it. Empty: no log.
     std::string frameLogPath;
     Files* files = nullptr;  // the file layer the stores write through; null: the system's
+    // While nothing animates, the loop sleeps until input, a timed wait or at most
+    // QUIET_WAKE_SECONDS instead of running empty frames. Off: a frame at the game's rate always.
+    bool sleepWhenIdle = true;
 };
 
 // Whether frames are better composited in memory and shown as one texture than drawn item by item:
@@ -83,6 +86,16 @@ public:
     long renderedFrames() const {
         return m_RenderedFrames;
     }
+    // Passes of the loop (engine frames), drawn or not.
+    long steps() const {
+        return m_Steps;
+    }
+
+    // Frames in a row that changed nothing before the loop may sleep: an Update that only sets
+    // state for the next frame still gets it.
+    static constexpr int QUIET_AFTER_FRAMES = 3;
+    // The longest quiet sleep: work posted from other threads and Updates that poll waits no longer.
+    static constexpr double QUIET_WAKE_SECONDS = 0.5;
 
 private:
     struct TouchFinger {
@@ -91,6 +104,8 @@ private:
     };
     // One pass of the loop: events, the frame, the drawing. False once the game should end.
     bool Step(Engine& engine);
+    // How long the loop may sleep before the next frame, 0 when it is due at the normal rate.
+    double QuietSeconds(Engine& engine, double period) const;
     // Returns true when the event asks to quit.
     bool HandleEvent(const SDL_Event& event, Engine& engine);
     // Focus, visibility and minimising; true when the event was one of them.
@@ -143,6 +158,8 @@ private:
     bool m_HadInput = false;
     uint64_t m_RenderedVersion = 0;
     long m_RenderedFrames = 0;
+    long m_Steps = 0;
+    int m_UnchangedFrames = 0;
     std::FILE* m_FrameLog = nullptr;
 };
 
