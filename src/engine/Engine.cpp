@@ -9,6 +9,7 @@
 #include "engine/Pool.h"
 #include "engine/Preferences.h"
 #include "engine/Random.h"
+#include "engine/RenderList.h"
 #include "engine/Resources.h"
 #include "engine/TaskScheduler.h"
 #include "engine/TextureStore.h"
@@ -49,6 +50,7 @@ Engine::Engine(Platform& platform, EngineSettings settings)
     m_EventSystem = std::make_unique<EventSystem>(*this);
     m_Physics = std::make_unique<Physics2D>(*this);
     m_Pool = std::make_unique<ObjectPool>(*this);
+    m_RenderList = std::make_unique<RenderList>(*this);
 }
 
 Engine::~Engine() {
@@ -166,6 +168,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent, Scene* sc
 }
 
 void Engine::RegisterComponent(Component* component) {
+    m_RenderList->Restructure();
     m_Components.push_back(component);
     m_Updating.push_back(component);
     m_LateUpdating.push_back(component);
@@ -187,6 +190,7 @@ void Engine::AwakeComponent(Component* c) {
 }
 
 void Engine::SetComponentEnabled(Component* c, bool enabled) {
+    m_RenderList->Touch(*c->m_GameObject);
     if (!c->m_Awoken || !c->m_GameObject->activeInHierarchy()) return;
     if (enabled && !c->m_EnableNotified) {
         c->m_EnableNotified = true;
@@ -237,6 +241,7 @@ void Engine::KillComponent(Component* c) {
     if (c->destroyed()) return;
     m_Tasks->StopOwnedBy(c);
     m_HasDestroyed = true;
+    m_RenderList->Restructure();
     const bool wasEnabled = c->m_EnableNotified;
     c->m_EnableNotified = false;
     c->m_Life->alive = false;
@@ -256,6 +261,7 @@ void Engine::DestroyImmediateSubtree(GameObject* object) {
     }
     m_Tweens->KillTarget(object, true);
     m_HasDestroyed = true;
+    m_RenderList->Restructure();
     for (GameObject* o : order) o->m_Life->alive = false;
     for (GameObject* o : order)
         for (size_t i = 0; i < o->m_Components.size(); ++i) KillComponent(o->m_Components[i].get());

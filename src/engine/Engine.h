@@ -21,6 +21,7 @@ class Physics2D;
 class Platform;
 class Preferences;
 class Random;
+class RenderList;
 class Resources;
 class TaskScheduler;
 class TextureStore;
@@ -107,8 +108,12 @@ public:
     // Live and just-destroyed components in creation order; check destroyed() when iterating.
     const std::vector<Component*>& components() const { return m_Components; }
 
-    // Visual setters bump this so a window knows the picture changed.
-    void MarkVisualChange() { ++m_VisualVersion; }
+    // Visual setters bump this so a window knows the picture changed. With the object changed, the
+    // draw list is built again where that object is drawn; without, it is sorted and built whole.
+    void MarkVisualChange();
+    void MarkVisualChange(GameObject& changed);
+    // The draw list kept between frames, which BuildDrawList copies out.
+    RenderList& renderList() { return *m_RenderList; }
     uint64_t visualVersion() const { return m_VisualVersion; }
     bool quitRequested() const { return m_QuitRequested; }
     void RequestQuit() { m_QuitRequested = true; }
@@ -153,6 +158,7 @@ private:
     std::unique_ptr<EventSystem> m_EventSystem;
     std::unique_ptr<Physics2D> m_Physics;
     std::unique_ptr<ObjectPool> m_Pool;
+    std::unique_ptr<RenderList> m_RenderList;
 
     std::vector<std::unique_ptr<GameObject>> m_Objects;
     std::vector<Component*> m_Components;    // creation order; dead entries swept at frame end

@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Render.h"
+#include "engine/RenderList.h"
 #include "engine/Ui.h"
 
 namespace Tolm {
@@ -68,35 +69,12 @@ Graphic* EventSystem::RaycastGraphic(Vector2 screen) {
 
 Graphic* EventSystem::Raycast(Vector2 screen) {
     if (!m_GraphicsPlaced) {
-        // Canvases bottom to top, each in hierarchy order: the same order the draw list uses.
-        struct Root {
-            int order;
-            uint32_t sequence;
-            Canvas* canvas;
-        };
-        std::vector<Root> roots;
-        uint32_t sequence = 0;
-        Camera* camera = Camera::Current();
-        for (Component* c : m_Engine.components()) {
-            if (c->destroyed() || !c->isActiveAndEnabled()) continue;
-            auto* canvas = dynamic_cast<Canvas*>(c);
-            if (!canvas || !canvas->isRootCanvas()) continue;
-            if (canvas->renderMode() == Canvas::RenderMode::WorldSpace && !camera) continue;
-            roots.push_back({canvas->sortingOrder(), sequence++, canvas});
-        }
-        std::sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) {
-            return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
-        });
-        const Affine2 worldToPixels = camera ? camera->WorldToPixels() : Affine2{};
-        m_Placed.clear();
-        for (const Root& r : roots) {
-            r.canvas->Refresh();
-            PlaceCanvasGraphics(*r.canvas, worldToPixels, m_Placed);
-        }
+        // Canvases bottom to top, each in hierarchy order, as the draw list places them.
+        m_Placed = &m_Engine.renderList().PlacedGraphics();
         m_GraphicsPlaced = true;
     }
     const Vector2 pixel{screen.x, float(m_Engine.screen().height) - screen.y};
-    for (auto it = m_Placed.rbegin(); it != m_Placed.rend(); ++it) {
+    for (auto it = m_Placed->rbegin(); it != m_Placed->rend(); ++it) {
         if (!it->blocksRaycasts || !it->graphic->raycastTarget()) continue;
         Affine2 toLocal;
         if (!it->toPixels.Inverse(toLocal)) continue;

@@ -77,7 +77,7 @@ private:
     bool m_CancelPressed = false;
     bool m_GraphicsPlaced = false;
     std::vector<Pointer> m_Pointers;
-    std::vector<PlacedGraphic> m_Placed;  // reused between frames
+    const std::vector<PlacedGraphic>* m_Placed = nullptr;  // the draw list's, placed once per frame
     Handle<GameObject> m_Selected;
 };
 

@@ -76,7 +76,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         m_LocalRotationZ = worldRot - (parent ? parent->rotationZ() : 0.0f);
     }
     UpdateActiveInHierarchy(parent ? parent->m_ActiveInHierarchy : true);
-    MarkVisualChange();
+    m_Engine->MarkVisualChange();
 }
 
 int GameObject::siblingIndex() const {
@@ -91,7 +91,7 @@ void GameObject::SetAsLastSibling() {
     if (it == list.end()) return;
     list.erase(it);
     list.push_back(this);
-    MarkVisualChange();
+    m_Engine->MarkVisualChange();
 }
 
 GameObject* GameObject::Find(std::string_view path) const {
@@ -166,7 +166,7 @@ void GameObject::AttachComponent(Component* component) {
 }
 
 void GameObject::MarkVisualChange() {
-    m_Engine->MarkVisualChange();
+    m_Engine->MarkVisualChange(*this);
 }
 
 }  // namespace Tolm

@@ -1,6 +1,7 @@
 // Scene objects: a named node of the scene tree with a transform and components.
 #pragma once
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,6 +76,7 @@ private:
     friend class Engine;
     friend class Scene;
     friend class SceneManager;
+    friend class RenderList;
     void AttachComponent(Component* component);
     void UpdateActiveInHierarchy(bool parentActive);
     void MarkVisualChange();
@@ -91,6 +93,7 @@ private:
     Vector3 m_LocalPosition;
     Vector3 m_LocalScale = Vector3::one();
     float m_LocalRotationZ = 0;
+    uint32_t m_DrawTouch = 0;  // the draw list's generation in which it last noted a change here
     std::shared_ptr<LifeToken> m_Life = std::make_shared<LifeToken>();
 };
 

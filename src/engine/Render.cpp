@@ -70,6 +70,11 @@ void ResetDrawItem(DrawItem& item, DrawItem::Kind kind) {
 namespace {
 
 void Mark(const Component& c) {
+    if (!c.destroyed()) c.engine().MarkVisualChange(c.gameObject());
+}
+
+// A change of what is drawn at all, or in which order: the draw list is sorted again.
+void MarkOrder(const Component& c) {
     if (!c.destroyed()) c.engine().MarkVisualChange();
 }
 
@@ -95,7 +100,7 @@ void MapQuad(const Affine2& m, float left, float bottom, float right, float top,
 void Renderer::SetSortingOrder(int order) {
     if (order == m_SortingOrder) return;
     m_SortingOrder = order;
-    Mark(*this);
+    MarkOrder(*this);
 }
 
 void Renderer::OnEnable() {

@@ -1,5 +1,6 @@
 // World-space drawing: sprites, world texts and the orthographic camera that frames them.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -71,7 +72,9 @@ protected:
     void OnDisable() override;
 
 private:
+    friend class RenderList;
     int m_SortingOrder = 0;
+    uint32_t m_DrawUnit = 0;  // its place in the kept draw list's order
 };
 
 class SpriteRenderer final : public Renderer {

@@ -1,4 +1,5 @@
-// The frame's draw list: sprites, world texts and canvases in one list ordered by draw order.
+#include "engine/RenderList.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -13,60 +14,214 @@ namespace Tolm {
 
 namespace {
 
-// One sprite or world text, or one whole canvas: the unit that the draw order sorts.
-struct Batch {
-    int order;
-    uint32_t sequence;  // creation order breaks ties, so equal orders keep it
-    Renderer* renderer;
-    Canvas* canvas;
-};
+// Past this many changed objects between two builds, sorting again is cheaper than finding them.
+constexpr size_t MAX_TOUCHED = 2048;
+
+bool SameAffine(const Affine2& x, const Affine2& y) {
+    return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+}
 
 }  // namespace
 
 void Engine::BuildDrawList(DrawList& out) {
-    out.width = m_Screen.width;
-    out.height = m_Screen.height;
-    Camera* camera = Camera::Current();
-    out.clearColor = camera ? camera->backgroundColor() : Color::Black();
-    const Affine2 worldToPixels = camera ? camera->WorldToPixels() : Affine2{};
+    m_RenderList->Build(out);
+}
 
-    std::vector<Batch> batches;
-    batches.reserve(m_Components.size());
+void Engine::MarkVisualChange() {
+    ++m_VisualVersion;
+    m_RenderList->Restructure();
+}
+
+void Engine::MarkVisualChange(GameObject& changed) {
+    ++m_VisualVersion;
+    m_RenderList->Touch(changed);
+}
+
+void RenderList::Touch(GameObject& object) {
+    if (m_Restructure || object.destroyed() || object.m_DrawTouch == m_Generation) return;
+    if (m_Touched.size() >= MAX_TOUCHED) return Restructure();
+    object.m_DrawTouch = m_Generation;
+    m_Touched.push_back(&object);
+}
+
+void RenderList::Sort() {
+    m_Restructure = false;
+    m_Units.clear();
+    m_Cameras.clear();
+    // Every live drawable has a unit, shown or not, so that switching one on or off is a change
+    // of that unit alone.
     uint32_t sequence = 0;
-    for (Component* c : m_Components) {
-        if (c->destroyed() || !c->isActiveAndEnabled()) continue;
-        if (auto* renderer = c->AsRenderer()) {
-            if (camera) batches.push_back({renderer->sortingOrder(), sequence++, renderer, nullptr});
-        } else if (auto* canvas = c->AsCanvas()) {
-            const bool needsCamera = canvas->renderMode() == Canvas::RenderMode::WorldSpace;
-            if ((camera || !needsCamera) && canvas->isRootCanvas())
-                batches.push_back({canvas->sortingOrder(), sequence++, nullptr, canvas});
-        }
+    for (Component* c : m_Engine.components()) {
+        if (c->destroyed()) continue;
+        if (Renderer* renderer = c->AsRenderer())
+            m_Units.push_back({renderer->sortingOrder(), sequence++, renderer, nullptr, 0, true, false});
+        else if (Canvas* canvas = c->AsCanvas())
+            m_Units.push_back({canvas->sortingOrder(), sequence++, nullptr, canvas, 0, true, false});
+        else if (Camera* camera = c->AsCamera())
+            m_Cameras.push_back(camera);
     }
-    std::sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
+    std::sort(m_Units.begin(), m_Units.end(), [](const Unit& a, const Unit& b) {
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
+    m_DirtyRenderers.clear();
+    m_DirtyCanvases.clear();
+    uint32_t items = 0, canvases = 0;
+    for (uint32_t i = 0; i < m_Units.size(); ++i) {
+        Unit& unit = m_Units[i];
+        if (unit.renderer) {
+            unit.renderer->m_DrawUnit = i;
+            unit.slot = items++;
+            m_DirtyRenderers.push_back(i);
+        } else {
+            unit.canvas->m_DrawUnit = i;
+            unit.slot = canvases++;
+            m_DirtyCanvases.push_back(i);
+        }
+    }
+    if (m_Items.size() < items) m_Items.resize(items);
+    if (m_Canvases.size() < canvases) m_Canvases.resize(canvases);
+}
 
-    // Items are overwritten in place so that their text buffers are reused from frame to frame.
+void RenderList::CheckView() {
+    // As Camera::Current: the first active camera tagged "MainCamera", else the first active one.
+    Camera* camera = nullptr;
+    for (Camera* c : m_Cameras) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (c->gameObject().CompareTag("MainCamera")) {
+            camera = c;
+            break;
+        }
+        if (!camera) camera = c;
+    }
+    const Affine2 worldToPixels = camera ? camera->WorldToPixels() : Affine2{};
+    const Screen& screen = m_Engine.screen();
+    const int textureCount = m_Engine.textures().count();
+    if (camera == m_Camera && SameAffine(worldToPixels, m_WorldToPixels) && screen.width == m_Width &&
+        screen.height == m_Height && textureCount == m_TextureCount)
+        return;
+    m_Camera = camera;
+    m_WorldToPixels = worldToPixels;
+    m_Width = screen.width;
+    m_Height = screen.height;
+    m_TextureCount = textureCount;
+    for (uint32_t i = 0; i < m_Units.size(); ++i) MarkUnit(i);
+}
+
+void RenderList::MarkUnit(uint32_t index) {
+    Unit& unit = m_Units[index];
+    if (unit.dirty) return;
+    unit.dirty = true;
+    (unit.renderer ? m_DirtyRenderers : m_DirtyCanvases).push_back(index);
+}
+
+void RenderList::Resolve(GameObject& object) {
+    if (object.destroyed()) return;
+    // The canvases it is drawn on: a change anywhere on a canvas places all of it again.
+    for (const GameObject* o = &object; o; o = o->parent())
+        for (const auto& c : o->components())
+            if (Canvas* canvas = c->AsCanvas(); canvas && !canvas->destroyed()) MarkUnit(canvas->m_DrawUnit);
+    // A moved or switched object moves or switches everything below it.
+    m_Stack.clear();
+    m_Stack.push_back(&object);
+    while (!m_Stack.empty()) {
+        GameObject* o = m_Stack.back();
+        m_Stack.pop_back();
+        for (const auto& c : o->components()) {
+            if (c->destroyed()) continue;
+            if (Renderer* renderer = c->AsRenderer())
+                MarkUnit(renderer->m_DrawUnit);
+            else if (Canvas* canvas = c->AsCanvas())
+                MarkUnit(canvas->m_DrawUnit);
+        }
+        for (GameObject* child : o->children())
+            if (!child->destroyed()) m_Stack.push_back(child);
+    }
+}
+
+void RenderList::BuildCanvas(Unit& unit) {
+    Canvas* canvas = unit.canvas;
+    CanvasItems& items = m_Canvases[unit.slot];
+    const bool needsCamera = canvas->renderMode() == Canvas::RenderMode::WorldSpace;
+    unit.shown = canvas->isActiveAndEnabled() && (m_Camera || !needsCamera) && canvas->isRootCanvas();
+    items.used = 0;
+    items.placed.clear();
+    if (!unit.shown) return;
+    canvas->Refresh();
+    PlaceCanvasGraphics(*canvas, m_WorldToPixels, items.placed);
+    const TextureStore& textures = m_Engine.textures();
+    for (const PlacedGraphic& p : items.placed) {
+        if (items.used == items.items.size()) items.items.emplace_back();
+        if (p.graphic->BuildItem(p, textures, items.items[items.used])) ++items.used;
+    }
+}
+
+void RenderList::BuildCanvases() {
+    if (m_Restructure) Sort();
+    CheckView();
+    for (GameObject* object : m_Touched) Resolve(*object);
+    m_Touched.clear();
+    ++m_Generation;
+    if (m_DirtyCanvases.empty()) return;
+    // Canvases first: placing one brings its rectangle in line with the screen.
+    for (uint32_t index : m_DirtyCanvases) {
+        Unit& unit = m_Units[index];
+        unit.dirty = false;
+        BuildCanvas(unit);
+    }
+    m_DirtyCanvases.clear();
+    m_PlacedStale = true;
+}
+
+void RenderList::BuildRenderers() {
+    const TextureStore& textures = m_Engine.textures();
+    for (uint32_t index : m_DirtyRenderers) {
+        Unit& unit = m_Units[index];
+        unit.dirty = false;
+        const Renderer* renderer = unit.renderer;
+        unit.shown = m_Camera && renderer->isActiveAndEnabled() &&
+                     renderer->BuildItem(m_WorldToPixels, textures, m_Items[unit.slot]);
+    }
+    m_DirtyRenderers.clear();
+}
+
+void RenderList::Build(DrawList& out) {
+    BuildCanvases();
+    BuildRenderers();
+    out.width = m_Width;
+    out.height = m_Height;
+    out.clearColor = m_Camera ? m_Camera->backgroundColor() : Color::Black();
     size_t used = 0;
-    auto slot = [&]() -> DrawItem& {
-        if (used == out.items.size()) out.items.emplace_back();
-        return out.items[used];
+    auto copy = [&](const DrawItem& item) {
+        if (used == out.items.size())
+            out.items.push_back(item);
+        else
+            out.items[used] = item;
+        ++used;
     };
-    const TextureStore& textures = *m_Textures;
-    std::vector<PlacedGraphic> placed;
-    for (const Batch& batch : batches) {
-        if (batch.renderer) {
-            if (batch.renderer->BuildItem(worldToPixels, textures, slot())) ++used;
+    for (const Unit& unit : m_Units) {
+        if (!unit.shown) continue;
+        if (unit.renderer) {
+            copy(m_Items[unit.slot]);
             continue;
         }
-        batch.canvas->Refresh();
-        placed.clear();
-        PlaceCanvasGraphics(*batch.canvas, worldToPixels, placed);
-        for (const PlacedGraphic& p : placed)
-            if (p.graphic->BuildItem(p, textures, slot())) ++used;
+        const CanvasItems& items = m_Canvases[unit.slot];
+        for (size_t i = 0; i < items.used; ++i) copy(items.items[i]);
     }
     out.items.resize(used);
+}
+
+const std::vector<PlacedGraphic>& RenderList::PlacedGraphics() {
+    BuildCanvases();
+    if (m_PlacedStale) {
+        m_PlacedStale = false;
+        m_Placed.clear();
+        for (const Unit& unit : m_Units)
+            if (unit.canvas && unit.shown) {
+                const auto& placed = m_Canvases[unit.slot].placed;
+                m_Placed.insert(m_Placed.end(), placed.begin(), placed.end());
+            }
+    }
+    return m_Placed;
 }
 
 }  // namespace Tolm

@@ -20,6 +20,11 @@ Canvas* CanvasOn(const GameObject& object) {
 }
 
 void Mark(const Component& c) {
+    if (!c.destroyed()) c.engine().MarkVisualChange(c.gameObject());
+}
+
+// A change of what is drawn at all, or in which order: the draw list is sorted again.
+void MarkOrder(const Component& c) {
     if (!c.destroyed()) c.engine().MarkVisualChange();
 }
 
@@ -194,13 +199,13 @@ void Canvas::SetRenderMode(RenderMode mode) {
         gameObject().SetLocalRotationZ(m_AuthoredRotation);
     }
     Refresh();
-    Mark(*this);
+    MarkOrder(*this);
 }
 
 void Canvas::SetSortingOrder(int order) {
     if (order == m_SortingOrder) return;
     m_SortingOrder = order;
-    Mark(*this);
+    MarkOrder(*this);
 }
 
 void Canvas::SetReferenceResolution(Vector2 resolution) {

@@ -1,6 +1,7 @@
 // The UI model: rectangles laid out against their parents, canvases, and the graphics and
 // controls drawn on them. A UI object is a scene object with a RectTransform under a Canvas.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,6 +107,7 @@ protected:
     void OnDisable() override;
 
 private:
+    friend class RenderList;
     RectTransform* EnsureRectTransform();
 
     RenderMode m_RenderMode = RenderMode::ScreenSpaceOverlay;
@@ -118,6 +120,7 @@ private:
     int m_SortingOrder = 0;
     Vector2 m_ReferenceResolution{1080, 1920};
     float m_MatchWidthOrHeight = 0;
+    uint32_t m_DrawUnit = 0;  // its place in the kept draw list's order
 };
 
 // Multiplies the alpha of everything below it and gates the controls and touches there.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/TextureStore.h"
 #include "engine/Ui.h"
 #include "support/EngineFixture.h"
+#include "support/FreshDrawList.h"
 
 namespace Tolm {
 namespace {
@@ -190,6 +192,127 @@ TEST_F(RenderTest, WithoutACameraOnlyScreenCanvasesDraw) {
     const DrawList list = Build();
     ASSERT_EQ(list.items.size(), 1u);
     EXPECT_EQ(list.clearColor, Color::Black());
+}
+
+// The kept list is built again only where something changed: after each change of this sequence,
+// on one scene, it must equal a list built from nothing.
+TEST_F(RenderTest, KeptDrawListEqualsAFreshOneAfterEveryKindOfChange) {
+    GameObject* board = E().CreateObject("board");
+    std::vector<SpriteRenderer*> cells;
+    for (int k = 0; k < 4; ++k)
+        cells.push_back(MakeSprite("cell", 10 + k % 2, Color::Rgb(10 + k, 0, 0), {float(k), 0, 0}, board));
+    auto* score = E().CreateObject("score", board)->AddComponent<TextMesh>();
+    score->SetText("40");
+    GameObject* sleeping = E().CreateObject("sleeping");
+    sleeping->SetActive(false);
+    SpriteRenderer* late = MakeSprite("late", 12, Color::White(), {}, sleeping);
+    late->SetEnabled(false);
+
+    GameObject* hud = E().CreateObject("hud");
+    hud->AddComponent<Canvas>()->SetSortingOrder(20);
+    auto rect = [&](const std::string& name, GameObject* parent, Vector2 size) {
+        GameObject* o = E().CreateObject(name, parent);
+        o->AddComponent<RectTransform>()->SetSizeDelta(size);
+        return o;
+    };
+    GameObject* panel = rect("panel", hud, {400, 300});
+    auto* group = panel->AddComponent<CanvasGroup>();
+    Image* back = panel->AddComponent<Image>();
+    GameObject* label = rect("label", panel, {200, 50});
+    label->GetComponent<RectTransform>()->SetAnchors({0, 0}, {1, 1});
+    Text* text = label->AddComponent<Text>();
+    text->SetText("PAUSED");
+    GameObject* inner = rect("inner", hud, {100, 100});
+    auto* nested = inner->AddComponent<Canvas>();
+    inner->AddComponent<Image>()->SetColor(Color::Rgb(0, 200, 0));
+    GameObject* sign = E().CreateObject("sign");
+    sign->SetLocalPosition({0, -2, 0});
+    auto* world = E().CreateObject("world canvas", sign)->AddComponent<Canvas>();
+    world->SetRenderMode(Canvas::RenderMode::WorldSpace);
+    world->rectTransform()->SetSizeDelta({2, 1});
+    rect("tag", &world->gameObject(), {1, 1})->AddComponent<Image>();
+
+    GameObject* secondCamera = E().CreateObject("second camera");
+    secondCamera->SetLocalPosition({1, 0, 0});
+    secondCamera->AddComponent<Camera>()->SetEnabled(false);
+
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"parent moved",
+         [&] {
+             board->SetLocalPosition({0, 1, 0});
+         }},
+        {"parent turned and scaled",
+         [&] {
+             board->SetLocalRotationZ(30), board->SetLocalScale({2, 1, 1});
+         }},
+        {"sprite recoloured", [&] { cells[1]->SetColor(Color::Rgb(0, 0, 255)); }},
+        {"sprite faded out", [&] { cells[2]->SetAlpha(0); }},
+        {"sprite faded in", [&] { cells[2]->SetAlpha(1); }},
+        {"sprite flipped and sized",
+         [&] {
+             cells[0]->SetFlip(true, false), cells[0]->SetSize({2, 3});
+         }},
+        {"object switched off", [&] { cells[3]->gameObject().SetActive(false); }},
+        {"parent switched off", [&] { board->SetActive(false); }},
+        {"parent switched on", [&] { board->SetActive(true); }},
+        {"renderer disabled", [&] { cells[0]->SetEnabled(false); }},
+        {"asleep object woken, its renderer still off", [&] { sleeping->SetActive(true); }},
+        {"renderer enabled", [&] { late->SetEnabled(true), cells[0]->SetEnabled(true); }},
+        {"sorting order raised above the canvas", [&] { cells[1]->SetSortingOrder(30); }},
+        {"world text changed", [&] { score->SetText("120"), score->SetFontSize(2); }},
+        {"image recoloured", [&] { back->SetColor(Color::Rgb(9, 9, 9)); }},
+        {"canvas group faded", [&] { group->SetAlpha(0.5f); }},
+        {"canvas group switched off", [&] { group->SetEnabled(false); }},
+        {"panel resized, its stretched label follows",
+         [&] {
+             panel->GetComponent<RectTransform>()->SetSizeDelta({500, 100});
+         }},
+        {"text changed", [&] { text->SetText("RESUME"); }},
+        {"nested canvas switched off", [&] { nested->SetEnabled(false); }},
+        {"outer canvas switched off: the nested one draws alone",
+         [&] { nested->SetEnabled(true), hud->GetComponent<Canvas>()->SetEnabled(false); }},
+        {"outer canvas switched on", [&] { hud->GetComponent<Canvas>()->SetEnabled(true); }},
+        {"label moved to the other canvas", [&] { label->SetParent(inner); }},
+        {"panel drawn last", [&] { panel->SetAsLastSibling(); }},
+        {"world canvas's parent moved",
+         [&] {
+             sign->SetLocalPosition({1, -3, 0});
+         }},
+        {"world canvas on the screen", [&] { world->SetRenderMode(Canvas::RenderMode::ScreenSpaceOverlay); }},
+        {"sprite added",
+         [&] {
+             MakeSprite("new", 11, Color::Rgb(1, 2, 3), {2, 2, 0}, board);
+         }},
+        {"sprite destroyed", [&] { E().Destroy(cells[1]); }},
+        {"object destroyed", [&] { E().Destroy(&cells[2]->gameObject()); }},
+        {"camera moved",
+         [&] {
+             camera->gameObject().SetLocalPosition({0.5f, 0, -10});
+         }},
+        {"camera zoomed and recoloured",
+         [&] { camera->SetOrthographicSize(4), camera->SetBackgroundColor(Color::Rgb(1, 1, 1)); }},
+        {"other camera enabled, main camera switched off",
+         [&] {
+             secondCamera->GetComponent<Camera>()->SetEnabled(true), camera->gameObject().SetActive(false);
+         }},
+        {"no camera", [&] { secondCamera->SetActive(false); }},
+        {"main camera back", [&] { camera->gameObject().SetActive(true); }},
+        {"other camera tagged main",
+         [&] { secondCamera->SetActive(true), secondCamera->SetTag("MainCamera"); }},
+        {"screen resized", [&] { E().screen().width = 640, E().screen().height = 1200; }},
+        {"texture added", [&] { E().textures().Create("t", 2, 2, std::vector<uint32_t>(4, 0xffffffffu)); }},
+    };
+    DrawList kept;
+    for (const auto& [name, change] : changes) {
+        change();
+        E().BuildDrawList(kept);
+        EXPECT_EQ(Testing::FirstDifference(kept, Testing::FreshDrawList(E())), "") << name;
+        Step();
+        E().BuildDrawList(kept);
+        EXPECT_EQ(Testing::FirstDifference(kept, Testing::FreshDrawList(E())), "")
+            << name << ", a frame later";
+    }
 }
 
 }  // namespace

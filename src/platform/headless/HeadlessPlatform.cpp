@@ -24,7 +24,9 @@ bool HeadlessPlatform::Step(Engine& engine) {
     ++m_Frames;
     m_Audio.SetFrame(engine.clock().frameCount + 1);
     m_Services.Pump();
-    return engine.Frame(FRAME_SECONDS);
+    const bool changed = engine.Frame(FRAME_SECONDS);
+    if (m_AfterFrame) m_AfterFrame(engine);
+    return changed;
 }
 
 void HeadlessPlatform::Run(Engine& engine, long frames) {

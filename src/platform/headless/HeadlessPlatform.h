@@ -2,6 +2,7 @@
 // 1/60 s per frame, so a run depends only on its script, its seed and its start date.
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "engine/Audio.h"
@@ -55,6 +56,8 @@ public:
     bool Step(Engine& engine);
     void Run(Engine& engine, long frames);
     long frames() const { return m_Frames; }
+    // Called after each frame, where a window would draw it (tests look at every frame there).
+    void SetFrameObserver(std::function<void(Engine&)> observer) { m_AfterFrame = std::move(observer); }
     RecordingAudioDevice& recordedAudio() { return m_Audio; }
 
 private:
@@ -62,6 +65,7 @@ private:
     LocalDateTime m_Start;
     RecordingAudioDevice m_Audio;
     long m_Frames = 0;
+    std::function<void(Engine&)> m_AfterFrame;
 };
 
 }  // namespace Tolm
