@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include "engine/Engine.h"
@@ -184,6 +186,42 @@ TEST_F(CrossPromotionGame, TheBackKeyClosesThePanelWithoutPausingAndIsNothingWhi
     Seconds(0.6);
     EXPECT_TRUE(Game().display()->references().pausePopup->isShown());
     EXPECT_FALSE(Game().input()->canTouch());
+}
+
+// The panel is modal: the house banner, asked for at once from the third start on, stays under
+// its dimming and shows again once the panel has gone.
+TEST_F(CrossPromotionGame, TheHouseBannerStaysUnderThePanel) {
+    LoopbackHttpServer server({.body = Png(64, 64, Color::Rgb(200, 40, 90))});
+    Configure(Configs(1, {{"https://example.org/app/a", server.Url("/a.png")}}));
+    SetAds(AdsMode::House);
+    Restart();
+    FinishDownloads();
+    Restart();
+    ASSERT_TRUE(Panel().isShowing);
+    for (int i = 0; i < 2 * FRAMES_PER_SECOND && !E().FindObject("HouseBanner"); ++i) Frames(1);
+    ASSERT_NE(E().FindObject("HouseBanner"), nullptr);
+    Seconds(0.5);
+    // The banner's text colour, undimmed, in the bottom strip where the banner lies.
+    auto bannerTextPixels = [this] {
+        const std::string path = DataFile("banner.png");
+        if (!Shot(path)) return -1;
+        int width = 0, height = 0, channels = 0;
+        unsigned char* rgba = stbi_load(path.c_str(), &width, &height, &channels, 4);
+        if (!rgba) return -1;
+        int count = 0;
+        for (int y = height - 100; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = rgba + (size_t(y) * size_t(width) + size_t(x)) * 4;
+                count += std::abs(p[0] - 250) < 12 && std::abs(p[1] - 189) < 12 && std::abs(p[2] - 51) < 12;
+            }
+        stbi_image_free(rgba);
+        return count;
+    };
+    EXPECT_EQ(bannerTextPixels(), 0) << "the banner draws over the panel";
+    Back();
+    Seconds(0.6);
+    ASSERT_FALSE(Panel().isShowing);
+    EXPECT_GT(bannerTextPixels(), 100);
 }
 
 TEST_F(CrossPromotionGame, AFailedDownloadLeavesNoFileAndNoPanel) {

@@ -1,6 +1,7 @@
 #include "platform/standins/StandInAds.h"
 
 #include "engine/Engine.h"
+#include "engine/EventSystem.h"
 #include "engine/Logger.h"
 #include "engine/Scene.h"
 #include "engine/ScreenSize.h"
@@ -18,8 +19,11 @@ void RaiseFailed(const std::function<void(const std::string&)>& handler, const s
     if (auto copy = handler) copy(error);
 }
 
-// The house ads draw above every game layer, over a 720-wide canvas like the game's.
-constexpr int HOUSE_AD_ORDER = 1000;
+// The house ads draw over a 720-wide canvas like the game's. The interstitial covers every game
+// layer; the banner stays under the game's modal panels (cross promotion 240, rating 245, menu
+// 250) and its loading screens, above the play screen and its popups.
+constexpr int HOUSE_INTERSTITIAL_ORDER = 1000;
+constexpr int HOUSE_BANNER_ORDER = 230;
 constexpr float BANNER_HEIGHT = 100;
 constexpr float STANDARD_BANNER_WIDTH = 640;
 const Color HOUSE_BACKGROUND{0.10f, 0.12f, 0.20f, 1};
@@ -50,28 +54,49 @@ void AddLabel(GameObject* parent, const std::string& name, const std::string& te
     label->SetRaycastTarget(false);
 }
 
+// A real ad is a view of its own, outside the game's UI: a tap on a house ad gives the game's
+// selection, which the back key reaches, back to what it was before the press.
+class HouseAdControl final : public Component {
+public:
+    void Update() override {
+        GameObject* selected = engine().eventSystem().currentSelectedGameObject();
+        if (selected != &gameObject()) m_Before = selected ? selected->handle() : Handle<GameObject>();
+    }
+    void GiveBackSelection() {
+        EventSystem& events = engine().eventSystem();
+        if (events.currentSelectedGameObject() == &gameObject()) events.SetSelectedGameObject(m_Before.get());
+    }
+
+private:
+    Handle<GameObject> m_Before;
+};
+
 Button* AddButton(GameObject* parent, const std::string& name, Vector2 anchorMin, Vector2 anchorMax,
                   Vector2 pivot, Vector2 position, Vector2 size, Color color, std::function<void()> onClick) {
     auto* image = AddRect(parent, name, anchorMin, anchorMax, pivot, position, size)
                       ->gameObject()
                       .AddComponent<Image>();
     image->SetColor(color);
+    auto* control = image->gameObject().AddComponent<HouseAdControl>();
     auto* button = image->gameObject().AddComponent<Button>();
-    button->onClick = std::move(onClick);
+    button->onClick = [control = control->HandleAs<HouseAdControl>(), onClick = std::move(onClick)] {
+        if (HouseAdControl* c = control.get()) c->GiveBackSelection();
+        if (onClick) onClick();
+    };
     return button;
 }
 
 // A house ad's scene objects: kept across scene loads, gone with the ad or the engine.
 class HousePanel {
 public:
-    explicit HousePanel(const std::string& name) {
+    HousePanel(const std::string& name, int order) {
         Engine& engine = Engine::Get();
         GameObject* object = engine.CreateObject(name);
         engine.scenes().DontDestroyOnLoad(object);
         auto* canvas = object->AddComponent<Canvas>();
         canvas->SetReferenceResolution({float(SCREEN_WIDTH), float(REFERENCE_SCREEN_HEIGHT)});
         canvas->SetMatchWidthOrHeight(0);
-        canvas->SetSortingOrder(HOUSE_AD_ORDER);
+        canvas->SetSortingOrder(order);
         m_Root = object->handle();
     }
     ~HousePanel() {
@@ -123,7 +148,7 @@ public:
 private:
     void Draw() {
         if (!Engine::Exists()) return;
-        m_Panel = std::make_unique<HousePanel>("HouseBannerAd");
+        m_Panel = std::make_unique<HousePanel>("HouseBannerAd", HOUSE_BANNER_ORDER);
         const bool top = m_Position == AdPosition::Top;
         const Vector2 anchor{0.5f, top ? 1.0f : 0.0f};
         const float width = m_Size == BannerSize::Standard ? STANDARD_BANNER_WIDTH : 0;
@@ -165,7 +190,7 @@ public:
             });
             return;
         }
-        m_Panel = std::make_unique<HousePanel>("HouseInterstitialAd");
+        m_Panel = std::make_unique<HousePanel>("HouseInterstitialAd", HOUSE_INTERSTITIAL_ORDER);
         GameObject* root = m_Panel->root();
         // The cover takes every touch, so nothing of the game underneath can be played.
         AddButton(root, "HouseInterstitial", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, HOUSE_BACKGROUND,
