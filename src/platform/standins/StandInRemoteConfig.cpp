@@ -16,6 +16,10 @@ namespace Tolm {
 
 namespace {
 
+// In the window a finished transfer is picked up within a tenth of a second: a poll at every frame
+// would cost each frame a post while a request stalls.
+constexpr int POLL_FRAMES = 6;
+
 std::string NowText() {
     if (!Engine::Exists()) return {};
     const LocalDateTime t = Time::Now();
@@ -114,7 +118,8 @@ void StandInRemoteConfig::PollDownload(std::shared_ptr<HttpDownload> download,
         m_MainThread.Post(
             [this, download = std::move(download), onComplete = std::move(onComplete)]() mutable {
                 PollDownload(std::move(download), std::move(onComplete));
-            });
+            },
+            POLL_FRAMES);
         return;
     }
     Values values;
