@@ -1,8 +1,10 @@
 #include "content/TileArt.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,15 +26,11 @@ Color Mix(Color a, Color b, float t) {
     t = Mathf::Clamp01(t);
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
-Color Lighten(Color c, float t) {
+Color Lightened(Color c, float t) {
     return Mix(c, {1, 1, 1, c.a}, t);
 }
-Color Darken(Color c, float t) {
+Color Darkened(Color c, float t) {
     return Mix(c, {0, 0, 0, c.a}, t);
-}
-// Brightness change by a signed amount: positive toward white, negative toward black.
-Color Shade(Color c, float amount) {
-    return amount >= 0 ? Lighten(c, amount) : Darken(c, -amount);
 }
 float SmoothStep(float e0, float e1, float x) {
     const float t = Mathf::Clamp01((x - e0) / (e1 - e0));
@@ -61,72 +59,114 @@ Vector2 OutwardNormal(float u, float v, float lo, float hi, float r) {
 // Light from the top left, in texture space (v grows downward).
 constexpr Vector2 LIGHT{-0.6f, -0.8f};
 
+// What a set's art does to a tile's colour at one point: nothing shows there, or the colour is
+// moved toward white or black by a few amounts in turn. It does not depend on the colour, so the
+// nine tiles of a set share it and the shapes are worked out once per set.
+class Shading {
+public:
+    static constexpr int MAX_STEPS = 5;
+
+    Shading& Show() {
+        m_Visible = true;
+        return *this;
+    }
+    Shading& Lighten(float t) { return Step(t, true); }
+    Shading& Darken(float t) { return Step(t, false); }
+    // Positive toward white, negative toward black.
+    Shading& Shade(float amount) { return amount >= 0 ? Lighten(amount) : Darken(-amount); }
+
+    Color Apply(Color base) const {
+        if (!m_Visible) return Color::Clear();
+        Color c = base;
+        for (int i = 0; i < m_Count; ++i)
+            c = (m_White >> i & 1) ? Lightened(c, m_Amounts[i]) : Darkened(c, m_Amounts[i]);
+        return c;
+    }
+
+private:
+    Shading& Step(float t, bool white) {
+        assert(m_Count < MAX_STEPS && "tile art shading steps");
+        m_Amounts[m_Count] = t;
+        if (white) m_White |= uint8_t(1u << m_Count);
+        ++m_Count;
+        return *this;
+    }
+
+    float m_Amounts[MAX_STEPS];
+    uint8_t m_Count = 0;
+    uint8_t m_White = 0;
+    bool m_Visible = false;
+};
+
 // Glossy bevelled tile: a lit rim, a gently graded face and a gloss over its upper half.
-Color PaintGlossy(Color base, float u, float v) {
+Shading PaintGlossy(float u, float v) {
+    Shading s;
     const float lo = M, hi = T - M, radius = 9, bevel = 7.5f;
     const float d = RoundedBoxDistance(u, v, lo, hi, radius);
-    if (d > 0) return Color::Clear();
+    if (d > 0) return s;
+    s.Show();
     const float depth = -d;
-    Color c;
     if (depth < bevel) {
         const Vector2 n = OutwardNormal(u, v, lo + bevel, hi - bevel, radius - 3);
         const float lit = n.x * LIGHT.x + n.y * LIGHT.y;
-        c = Shade(base, lit > 0 ? 0.5f * lit : 0.42f * lit);
+        s.Shade(lit > 0 ? 0.5f * lit : 0.42f * lit);
     } else {
         const float t = (v - lo - bevel) / (hi - lo - 2 * bevel);
-        c = Shade(base, 0.14f - 0.24f * t);
+        s.Shade(0.14f - 0.24f * t);
     }
     // The gloss: a soft ellipse across the top of the face.
     const float ex = (u - T / 2) / 23.0f, ey = (v - 22.0f) / 12.5f;
     const float r2 = ex * ex + ey * ey;
-    if (r2 < 1) c = Lighten(c, 0.34f * (1 - SmoothStep(0.55f, 1.0f, r2)) * (1 - 0.5f * std::max(0.0f, ey)));
-    if (depth < 1.25f) c = Darken(c, 0.45f);
-    return c;
+    if (r2 < 1) s.Lighten(0.34f * (1 - SmoothStep(0.55f, 1.0f, r2)) * (1 - 0.5f * std::max(0.0f, ey)));
+    if (depth < 1.25f) s.Darken(0.45f);
+    return s;
 }
 
 // Flat rounded tile: one even colour, a darker lip along the bottom and a soft glow on top.
-Color PaintFlat(Color base, float u, float v) {
+Shading PaintFlat(float u, float v) {
+    Shading s;
     const float lo = M, hi = T - M, radius = 16, lip = 5;
     const float d = RoundedBoxDistance(u, v, lo, hi, radius);
-    if (d > 0) return Color::Clear();
+    if (d > 0) return s;
+    s.Show();
     // The face is the same shape lifted by the lip; what it leaves uncovered is the lip.
     const float face = RoundedBoxDistance(u, v + lip, lo, hi, radius);
-    if (face > 0) return Darken(base, 0.28f);
-    Color c = base;
+    if (face > 0) return s.Darken(0.28f);
     const float glow = RoundedBoxDistance(u, v * 1.9f - 12.0f, lo + 9, hi - 9, 12);
-    c = Lighten(c, 0.26f * (1 - SmoothStep(-7.0f, 3.0f, glow)) * (1 - SmoothStep(10.0f, 40.0f, v)));
+    s.Lighten(0.26f * (1 - SmoothStep(-7.0f, 3.0f, glow)) * (1 - SmoothStep(10.0f, 40.0f, v)));
     // A small pill of light near the top-left corner.
     const float pill = RoundedBoxDistance(u - 4.0f, (v - 15.0f) * 2.6f + 15.0f, 11.0f, 23.0f, 6.0f);
-    if (pill < 0) c = Lighten(c, 0.6f * SmoothStep(0.0f, -3.0f, pill));
-    return c;
+    if (pill < 0) s.Lighten(0.6f * SmoothStep(0.0f, -3.0f, pill));
+    return s;
 }
 
 // Cut gem: a bright table in the middle, four facets falling away from the light, a sparkle.
-Color PaintGem(Color base, float u, float v) {
+Shading PaintGem(float u, float v) {
+    Shading s;
     const float lo = M, hi = T - M, radius = 5, inset = 15;
     const float d = RoundedBoxDistance(u, v, lo, hi, radius);
-    if (d > 0) return Color::Clear();
+    if (d > 0) return s;
+    s.Show();
     const float c0 = T / 2;
-    const float s = u - c0, t = v - c0;
+    const float x = u - c0, y = v - c0;
     const float tableHalf = (hi - lo) / 2 - inset;
-    Color c;
-    if (std::fabs(s) <= tableHalf && std::fabs(t) <= tableHalf) {
-        const float k = (s + t) / (4 * tableHalf);  // -0.5 top left ... 0.5 bottom right
-        c = Shade(Lighten(base, 0.12f), -0.5f * k);
-    } else if (std::fabs(t) >= std::fabs(s)) {
-        c = t < 0 ? Lighten(base, 0.5f) : Darken(base, 0.42f);
+    if (std::fabs(x) <= tableHalf && std::fabs(y) <= tableHalf) {
+        const float k = (x + y) / (4 * tableHalf);  // -0.5 top left ... 0.5 bottom right
+        s.Lighten(0.12f).Shade(-0.5f * k);
+    } else if (std::fabs(y) >= std::fabs(x)) {
+        y < 0 ? s.Lighten(0.5f) : s.Darken(0.42f);
     } else {
-        c = s < 0 ? Lighten(base, 0.2f) : Darken(base, 0.2f);
+        x < 0 ? s.Lighten(0.2f) : s.Darken(0.2f);
     }
     // Thin light lines where facets meet the table catch the eye as cut edges.
-    const float edge = std::fabs(std::max(std::fabs(s), std::fabs(t)) - tableHalf);
-    if (edge < 0.8f) c = Lighten(c, 0.3f);
+    const float edge = std::fabs(std::max(std::fabs(x), std::fabs(y)) - tableHalf);
+    if (edge < 0.8f) s.Lighten(0.3f);
     const float sx = u - 27.0f, sy = v - 26.0f;
     const float star =
         std::min(std::fabs(sx) / 10.0f + std::fabs(sy) / 2.0f, std::fabs(sx) / 2.0f + std::fabs(sy) / 10.0f);
-    if (star < 1) c = Lighten(c, 0.9f * (1 - star));
-    if (-d < 1.25f) c = Darken(c, 0.5f);
-    return c;
+    if (star < 1) s.Lighten(0.9f * (1 - star));
+    if (-d < 1.25f) s.Darken(0.5f);
+    return s;
 }
 
 Color PaintSuggestion(GridElementSettingVer version, float u, float v) {
@@ -152,14 +192,14 @@ Color PaintSuggestion(GridElementSettingVer version, float u, float v) {
     }
 }
 
-Color PaintTile(GridElementSettingVer version, Color base, float u, float v) {
+Shading ShadeTile(GridElementSettingVer version, float u, float v) {
     switch (version) {
         case GridElementSettingVer::VER_1:
-            return PaintGlossy(base, u, v);
+            return PaintGlossy(u, v);
         case GridElementSettingVer::VER_2:
-            return PaintFlat(base, u, v);
+            return PaintFlat(u, v);
         default:
-            return PaintGem(base, u, v);
+            return PaintGem(u, v);
     }
 }
 
@@ -171,8 +211,9 @@ Rect SlotRect(int slot) {
     return {float(slot % ATLAS_COLUMNS) * T, float(slot / ATLAS_COLUMNS) * T, T, T};
 }
 
+// lround(v × 255) for v in [0, 1], without the library call: the product ± 0.5 is exact in double.
 uint8_t ToByte(float value) {
-    return uint8_t(std::lround(Mathf::Clamp01(value) * 255.0f));
+    return uint8_t(int(double(Mathf::Clamp01(value) * 255.0f) + 0.5));
 }
 
 struct Premultiplied {
@@ -194,40 +235,83 @@ bool Close(Color a, Color b) {
            std::fabs(a.a - b.a) < e;
 }
 
-void PaintSlot(std::vector<uint32_t>& rgba, int atlasWidth, int slot, GridElementSettingVer version) {
+constexpr int CORNERS = TILE_ART_PIXELS + 1;
+constexpr int SAMPLES = SUPERSAMPLE * SUPERSAMPLE;
+
+float SampleAt(int pixel, int sample) {
+    return pixel + (sample + 0.5f) / SUPERSAMPLE;
+}
+
+// One tile: the pixel corners first; where all four agree the pixel is flat and takes their mean,
+// which leaves the supersampling to the edges. `corner(x, y)` and `sample(px, py, k)` give colours.
+template <class Corner, class Sample>
+void PaintSlot(std::vector<uint32_t>& rgba, int atlasWidth, int slot, Corner corner, Sample sample) {
     const Rect area = SlotRect(slot);
-    const Color base = TileBaseColor(GridElementType(slot));
-    auto paint = [&](float u, float v) {
-        return slot == SUGGESTION_SLOT ? PaintSuggestion(version, u, v) : PaintTile(version, base, u, v);
-    };
-    // The pixel corners first: where all four agree the pixel is flat and needs no more samples,
-    // which leaves the supersampling to the edges.
-    const int n = TILE_ART_PIXELS + 1;
-    std::vector<Color> corners(size_t(n) * size_t(n));
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) corners[size_t(y) * n + x] = paint(float(x), float(y));
+    std::vector<Color> corners(size_t(CORNERS) * size_t(CORNERS));
+    for (int y = 0; y < CORNERS; ++y)
+        for (int x = 0; x < CORNERS; ++x) corners[size_t(y) * CORNERS + x] = corner(x, y);
     for (int py = 0; py < TILE_ART_PIXELS; ++py)
         for (int px = 0; px < TILE_ART_PIXELS; ++px) {
-            const Color c00 = corners[size_t(py) * n + px], c10 = corners[size_t(py) * n + px + 1];
-            const Color c01 = corners[size_t(py + 1) * n + px], c11 = corners[size_t(py + 1) * n + px + 1];
+            const Color* top = &corners[size_t(py) * CORNERS + px];
+            const Color c00 = top[0], c10 = top[1], c01 = top[CORNERS], c11 = top[CORNERS + 1];
             // Averaged in premultiplied form so transparent samples do not darken the edge.
             Premultiplied sum;
             if (Close(c00, c10) && Close(c00, c01) && Close(c00, c11)) {
                 for (const Color& c : {c00, c10, c01, c11}) sum.Add(c, 0.25f);
             } else {
-                const float weight = 1.0f / (SUPERSAMPLE * SUPERSAMPLE);
-                for (int sy = 0; sy < SUPERSAMPLE; ++sy)
-                    for (int sx = 0; sx < SUPERSAMPLE; ++sx)
-                        sum.Add(paint(px + (sx + 0.5f) / SUPERSAMPLE, py + (sy + 0.5f) / SUPERSAMPLE),
-                                weight);
+                const float weight = 1.0f / SAMPLES;
+                for (int k = 0; k < SAMPLES; ++k) sum.Add(sample(px, py, k), weight);
             }
             rgba[size_t(area.y + py) * size_t(atlasWidth) + size_t(area.x + px)] = Pack(sum);
         }
 }
 
+// A set's shading at the pixel corners, and at the samples of each pixel that some colour's edge
+// needs, worked out once for the nine colours.
+class SetShading {
+public:
+    explicit SetShading(GridElementSettingVer version)
+        : m_Version(version), m_SampleIndex(size_t(TILE_ART_PIXELS) * TILE_ART_PIXELS, -1) {
+        m_Corners.reserve(size_t(CORNERS) * CORNERS);
+        for (int y = 0; y < CORNERS; ++y)
+            for (int x = 0; x < CORNERS; ++x) m_Corners.push_back(ShadeTile(version, float(x), float(y)));
+    }
+
+    const Shading& Corner(int x, int y) const { return m_Corners[size_t(y) * CORNERS + size_t(x)]; }
+
+    const Shading& Sample(int px, int py, int k) {
+        int& index = m_SampleIndex[size_t(py) * TILE_ART_PIXELS + size_t(px)];
+        if (index < 0) {
+            index = int(m_Samples.size() / SAMPLES);
+            for (int j = 0; j < SAMPLES; ++j)
+                m_Samples.push_back(
+                    ShadeTile(m_Version, SampleAt(px, j % SUPERSAMPLE), SampleAt(py, j / SUPERSAMPLE)));
+        }
+        return m_Samples[size_t(index) * SAMPLES + size_t(k)];
+    }
+
+private:
+    GridElementSettingVer m_Version;
+    std::vector<Shading> m_Corners;
+    std::vector<int> m_SampleIndex;
+    std::vector<Shading> m_Samples;
+};
+
 std::vector<uint32_t> PaintAtlas(GridElementSettingVer version, int width, int height) {
     std::vector<uint32_t> rgba(size_t(width) * size_t(height), 0);
-    for (int slot = 0; slot < SLOT_COUNT; ++slot) PaintSlot(rgba, width, slot, version);
+    SetShading shading(version);
+    for (int slot = 0; slot < SUGGESTION_SLOT; ++slot) {
+        const Color base = TileBaseColor(GridElementType(slot));
+        PaintSlot(
+            rgba, width, slot, [&](int x, int y) { return shading.Corner(x, y).Apply(base); },
+            [&](int px, int py, int k) { return shading.Sample(px, py, k).Apply(base); });
+    }
+    PaintSlot(
+        rgba, width, SUGGESTION_SLOT,
+        [version](int x, int y) { return PaintSuggestion(version, float(x), float(y)); },
+        [version](int px, int py, int k) {
+            return PaintSuggestion(version, SampleAt(px, k % SUPERSAMPLE), SampleAt(py, k / SUPERSAMPLE));
+        });
     return rgba;
 }
 
@@ -266,7 +350,7 @@ Color TileBaseColor(GridElementType type) {
 }
 
 Color TileArtColor(GridElementSettingVer version, GridElementType type, float u, float v) {
-    return PaintTile(version, TileBaseColor(type), u, v);
+    return ShadeTile(version, u, v).Apply(TileBaseColor(type));
 }
 
 TileArtSet BuildTileArt(TextureStore& textures, GridElementSettingVer version) {
