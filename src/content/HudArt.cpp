@@ -18,7 +18,9 @@ namespace {
 constexpr float PI = 3.14159265f;
 
 // Shapes by signed distance (negative inside) in a unit square, y down; the painter turns the
-// distance into one pixel of soft edge, so every outline is anti-aliased.
+// distance into one pixel of soft edge, so every outline is anti-aliased. A distance may be less
+// than the true one but never changes faster than the point moves: the painter relies on that to
+// skip blocks of pixels far from any edge.
 using Distance = std::function<float(float x, float y)>;
 
 float Segment(float px, float py, float ax, float ay, float bx, float by) {
@@ -92,24 +94,61 @@ Distance Union(std::vector<Distance> parts) {
 
 class ShapePainter {
 public:
-    explicit ShapePainter(int size) : m_Size(size), m_Pixels(size_t(size) * size_t(size), Color::Clear()) {}
+    ShapePainter(int size, ShapeSampling sampling)
+        : m_Size(size), m_Sampling(sampling), m_Pixels(size_t(size) * size_t(size), Color::Clear()) {}
 
     // `bounds` (x0, y0, x1, y1 in the unit square) holds the whole shape: nothing outside is touched.
     void Fill(const Distance& shape, Color color, std::array<float, 4> bounds = {0, 0, 1, 1}) {
         const float unit = float(m_Size);
         const auto from = [&](float v) { return std::clamp(int(std::floor(v * unit)) - 1, 0, m_Size); };
         const auto to = [&](float v) { return std::clamp(int(std::ceil(v * unit)) + 1, 0, m_Size); };
-        for (int py = from(bounds[1]); py < to(bounds[3]); ++py)
-            for (int px = from(bounds[0]); px < to(bounds[2]); ++px) {
-                const float d = shape((px + 0.5f) / unit, (py + 0.5f) / unit) * unit;
-                const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
-                if (coverage > 0) Blend(m_Pixels[size_t(py) * size_t(m_Size) + size_t(px)], color, coverage);
-            }
+        FillBlock(shape, color, from(bounds[0]), from(bounds[1]), to(bounds[2]), to(bounds[3]));
     }
 
     std::vector<uint32_t> ToRgba() const { return PackPixels(m_Pixels); }
 
 private:
+    // Pixels [x0, x1) × [y0, y1). The distances change by no more than the distance moved, so a
+    // block whose centre is farther from the edge than its farthest pixel centre, plus the half pixel
+    // of soft edge, is wholly outside or wholly covered: only blocks the edge crosses are split
+    // down to pixels, and every pixel comes out as if measured on its own.
+    void FillBlock(const Distance& shape, Color color, int x0, int y0, int x1, int y1) {
+        const int w = x1 - x0, h = y1 - y0;
+        if (w <= 0 || h <= 0) return;
+        const float unit = float(m_Size);
+        if (m_Sampling == ShapeSampling::Blocks && w * h > 16) {
+            const float d = shape((x0 + x1) / 2.0f / unit, (y0 + y1) / 2.0f / unit) * unit;
+            // A quarter pixel more, for the rounding of the distances.
+            const float reach = 0.5f * std::hypot(float(w - 1), float(h - 1)) + 0.75f;
+            if (d >= reach) return;
+            if (d > -reach) {
+                const int xm = x0 + w / 2, ym = y0 + h / 2;
+                FillBlock(shape, color, x0, y0, xm, ym);
+                FillBlock(shape, color, xm, y0, x1, ym);
+                FillBlock(shape, color, x0, ym, xm, y1);
+                FillBlock(shape, color, xm, ym, x1, y1);
+                return;
+            }
+            for (int py = y0; py < y1; ++py) {
+                Color* row = &At(x0, py);
+                // Wholly covered by an opaque colour, the blend gives the colour itself.
+                if (color.a >= 1)
+                    std::fill(row, row + w, color);
+                else
+                    for (int k = 0; k < w; ++k) Blend(row[k], color, 1);
+            }
+            return;
+        }
+        for (int py = y0; py < y1; ++py)
+            for (int px = x0; px < x1; ++px) {
+                const float d = shape((px + 0.5f) / unit, (py + 0.5f) / unit) * unit;
+                const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
+                if (coverage > 0) Blend(At(px, py), color, coverage);
+            }
+    }
+
+    Color& At(int x, int y) { return m_Pixels[size_t(y) * size_t(m_Size) + size_t(x)]; }
+
     static void Blend(Color& dst, Color src, float coverage) {
         const float sa = src.a * coverage;
         const float outA = sa + dst.a * (1 - sa);
@@ -119,6 +158,7 @@ private:
     }
 
     int m_Size;
+    ShapeSampling m_Sampling;
     std::vector<Color> m_Pixels;
 };
 
@@ -192,33 +232,37 @@ const char* IconName(HudIcon icon) {
 int HudIconTexture(TextureStore& textures, HudIcon icon, int size) {
     const std::string name = std::string("hud_") + IconName(icon) + "_" + std::to_string(size);
     if (const int found = textures.Find(name); found >= 0) return found;
-    return textures.CreateLazy(name, size, size, [icon, size] {
-        ShapePainter painter(size);
-        painter.Fill(IconShape(icon), Color::White());
-        return painter.ToRgba();
-    });
+    return textures.CreateLazy(name, size, size, [icon, size] { return PaintHudIcon(icon, size); });
+}
+
+std::vector<uint32_t> PaintHudIcon(HudIcon icon, int size, ShapeSampling sampling) {
+    ShapePainter painter(size, sampling);
+    painter.Fill(IconShape(icon), Color::White());
+    return painter.ToRgba();
 }
 
 int LogoTexture(TextureStore& textures, int size) {
     const std::string name = "hud_logo_" + std::to_string(size);
     if (const int found = textures.Find(name); found >= 0) return found;
-    return textures.CreateLazy(name, size, size, [size] {
-        ShapePainter painter(size);
-        // A T piece of four tiles, each with a lighter top face like the board's tiles.
-        const GridElementType colours[] = {GridElementType::Cyan, GridElementType::Yellow,
-                                           GridElementType::Red, GridElementType::Green};
-        const float cells[4][2] = {{0.06f, 0.22f}, {0.36f, 0.22f}, {0.66f, 0.22f}, {0.36f, 0.52f}};
-        for (int k = 0; k < 4; ++k) {
-            const float x = cells[k][0], y = cells[k][1], s = 0.28f;
-            const Color base = TileBaseColor(colours[k]);
-            const Color dark{base.r * 0.72f, base.g * 0.72f, base.b * 0.72f, 1};
-            painter.Fill(Box(x, y, x + s, y + s, 0.05f), dark, {x, y, x + s, y + s});
-            painter.Fill(Box(x, y, x + s, y + s * 0.88f, 0.05f), base, {x, y, x + s, y + s * 0.88f});
-            painter.Fill(Box(x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f, 0.03f), Color{1, 1, 1, 0.35f},
-                         {x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f});
-        }
-        return painter.ToRgba();
-    });
+    return textures.CreateLazy(name, size, size, [size] { return PaintLogo(size); });
+}
+
+std::vector<uint32_t> PaintLogo(int size, ShapeSampling sampling) {
+    ShapePainter painter(size, sampling);
+    // A T piece of four tiles, each with a lighter top face like the board's tiles.
+    const GridElementType colours[] = {GridElementType::Cyan, GridElementType::Yellow, GridElementType::Red,
+                                       GridElementType::Green};
+    const float cells[4][2] = {{0.06f, 0.22f}, {0.36f, 0.22f}, {0.66f, 0.22f}, {0.36f, 0.52f}};
+    for (int k = 0; k < 4; ++k) {
+        const float x = cells[k][0], y = cells[k][1], s = 0.28f;
+        const Color base = TileBaseColor(colours[k]);
+        const Color dark{base.r * 0.72f, base.g * 0.72f, base.b * 0.72f, 1};
+        painter.Fill(Box(x, y, x + s, y + s, 0.05f), dark, {x, y, x + s, y + s});
+        painter.Fill(Box(x, y, x + s, y + s * 0.88f, 0.05f), base, {x, y, x + s, y + s * 0.88f});
+        painter.Fill(Box(x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f, 0.03f), Color{1, 1, 1, 0.35f},
+                     {x + 0.04f, y + 0.03f, x + s - 0.04f, y + 0.1f});
+    }
+    return painter.ToRgba();
 }
 
 // A hand pointing up: the index finger raised, the other three folded over the palm, the thumb
@@ -233,31 +277,34 @@ Distance HandShape() {
 int TutorialHandTexture(TextureStore& textures, int size) {
     const std::string name = "tutorial_hand_" + std::to_string(size);
     if (const int found = textures.Find(name); found >= 0) return found;
-    return textures.CreateLazy(name, size, size, [size] {
-        ShapePainter painter(size);
-        const Distance hand = HandShape();
-        const float rim = 0.03f;
-        painter.Fill([&hand, rim](float x, float y) { return hand(x, y) - rim; }, Color::Rgb(30, 34, 52));
-        painter.Fill(hand, Color::White());
-        // The folded fingers' creases, so the fist reads as a hand and not a mitten.
-        const Color crease = Color::Rgb(190, 196, 214);
-        for (float x : {0.59f, 0.72f}) painter.Fill(Capsule(x, 0.5f, x, 0.6f, 0.008f), crease);
-        painter.Fill(Box(0.35f, 0.82f, 0.78f, 0.99f, 0.04f), Color::Rgb(96, 170, 255));
-        return painter.ToRgba();
-    });
+    return textures.CreateLazy(name, size, size, [size] { return PaintTutorialHand(size); });
+}
+
+std::vector<uint32_t> PaintTutorialHand(int size, ShapeSampling sampling) {
+    ShapePainter painter(size, sampling);
+    const Distance hand = HandShape();
+    const float rim = 0.03f;
+    painter.Fill([&hand, rim](float x, float y) { return hand(x, y) - rim; }, Color::Rgb(30, 34, 52));
+    painter.Fill(hand, Color::White());
+    // The folded fingers' creases, so the fist reads as a hand and not a mitten.
+    const Color crease = Color::Rgb(190, 196, 214);
+    for (float x : {0.59f, 0.72f}) painter.Fill(Capsule(x, 0.5f, x, 0.6f, 0.008f), crease);
+    painter.Fill(Box(0.35f, 0.82f, 0.78f, 0.99f, 0.04f), Color::Rgb(96, 170, 255));
+    return painter.ToRgba();
 }
 
 int TutorialRingTexture(TextureStore& textures, int size) {
     const std::string name = "tutorial_ring_" + std::to_string(size);
     if (const int found = textures.Find(name); found >= 0) return found;
-    return textures.CreateLazy(name, size, size, [size] {
-        ShapePainter painter(size);
-        painter.Fill(Circle(0.5f, 0.5f, 0.42f), Color{1, 1, 1, 0.25f});
-        painter.Fill(
-            [](float x, float y) { return std::fabs(std::hypot(x - 0.5f, y - 0.5f) - 0.42f) - 0.05f; },
-            Color::White());
-        return painter.ToRgba();
-    });
+    return textures.CreateLazy(name, size, size, [size] { return PaintTutorialRing(size); });
+}
+
+std::vector<uint32_t> PaintTutorialRing(int size, ShapeSampling sampling) {
+    ShapePainter painter(size, sampling);
+    painter.Fill(Circle(0.5f, 0.5f, 0.42f), Color{1, 1, 1, 0.25f});
+    painter.Fill([](float x, float y) { return std::fabs(std::hypot(x - 0.5f, y - 0.5f) - 0.42f) - 0.05f; },
+                 Color::White());
+    return painter.ToRgba();
 }
 
 SpritePtr HudSprite(const TextureStore& textures, int texture) {
