@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <utility>
 
 #include "engine/TextureStore.h"
 
@@ -95,7 +98,8 @@ std::vector<uint32_t> PackPixels(const std::vector<Color>& pixels) {
     uint32_t packed = PackRgba(last);
     for (size_t i = 0; i < pixels.size(); ++i) {
         const Color& c = pixels[i];
-        if (c.r != last.r || c.g != last.g || c.b != last.b || c.a != last.a) {
+        // Bitwise: cheaper than four float compares, and a needless repack changes nothing.
+        if (std::memcmp(&c, &last, sizeof c) != 0) {
             last = c;
             packed = PackRgba(c);
         }
@@ -123,12 +127,48 @@ int FindOrCreateTexture(TextureStore& textures, const std::string& name, int wid
 int BoardBackgroundTexture(TextureStore& textures, const BoardArtLayout& layout) {
     const int size = layout.sizePixels();
     const std::string name = "board_background_" + std::to_string(layout.cells) + "_" + std::to_string(size);
-    return FindOrCreateTexture(textures, name, size, size, [size, layout](PixelCanvas& canvas) {
-        canvas.FillRoundedRect({0, 0, float(size), float(size)}, layout.cornerRadius, BOARD_PANEL_COLOR);
-        for (int row = 0; row < layout.cells; ++row)
-            for (int column = 0; column < layout.cells; ++column)
-                canvas.FillRoundedRect(layout.CellRect(column, row), layout.cellRadius, BOARD_CELL_COLOR);
-    });
+    if (const int found = textures.Find(name); found >= 0) return found;
+    return textures.CreateLazy(name, size, size, [layout] { return PaintBoardBackground(layout); });
+}
+
+std::vector<uint32_t> PaintBoardBackground(const BoardArtLayout& layout) {
+    // The panel's rows between its corners are alike, as are a cell row's rows at the same height in
+    // their cells: each kind of row is painted once, on a canvas one row high with the shapes moved
+    // up to it (whole pixels, so every distance is the same), and copied to the rows of its kind.
+    const int size = layout.sizePixels();
+    const int pitch = layout.cellPixels + layout.gapPixels;
+    const int corner = int(std::ceil(layout.cornerRadius)) + 1;
+    const auto kindOf = [&](int y) {
+        const int fromEdge = std::min(y, size - 1 - y);
+        const int panel = fromEdge > corner ? -1 : fromEdge;
+        const int inCells = y - layout.marginPixels;
+        int cell = -1;
+        if (inCells >= 0 && y < size - layout.marginPixels && inCells % pitch < layout.cellPixels)
+            cell = inCells % pitch;
+        return std::pair{panel, cell};
+    };
+    std::vector<uint32_t> out(size_t(size) * size_t(size));
+    std::map<std::pair<int, int>, int> painted;
+    for (int y = 0; y < size; ++y) {
+        uint32_t* row = &out[size_t(y) * size_t(size)];
+        const auto [kind, fresh] = painted.try_emplace(kindOf(y), y);
+        if (!fresh) {
+            std::copy_n(&out[size_t(kind->second) * size_t(size)], size, row);
+            continue;
+        }
+        const float up = float(y);
+        PixelCanvas canvas(size, 1);
+        canvas.FillRoundedRect({0, -up, float(size), float(size)}, layout.cornerRadius, BOARD_PANEL_COLOR);
+        for (int cellRow = 0; cellRow < layout.cells; ++cellRow)
+            for (int column = 0; column < layout.cells; ++column) {
+                Rect cell = layout.CellRect(column, cellRow);
+                cell.y -= up;
+                canvas.FillRoundedRect(cell, layout.cellRadius, BOARD_CELL_COLOR);
+            }
+        const std::vector<uint32_t> pixels = canvas.ToRgba();
+        std::copy(pixels.begin(), pixels.end(), row);
+    }
+    return out;
 }
 
 int TileTexture(TextureStore& textures, int size) {

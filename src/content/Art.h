@@ -62,6 +62,7 @@ inline const Color BOARD_CELL_COLOR = Color::Rgb(44, 52, 80);
 int FindOrCreateTexture(TextureStore& textures, const std::string& name, int width, int height,
                         std::function<void(PixelCanvas&)> paint);
 int BoardBackgroundTexture(TextureStore& textures, const BoardArtLayout& layout = {});
+std::vector<uint32_t> PaintBoardBackground(const BoardArtLayout& layout);
 // A light tile with a bevel, drawn near white so a sprite tint gives it its colour.
 int TileTexture(TextureStore& textures, int sizePixels = 64);
 // A plain rounded rectangle for panels and buttons, white for tinting.

@@ -76,6 +76,26 @@ TEST(Art, BoardBackgroundShowsEveryCellLighterThanThePanel) {
     EXPECT_EQ(textures.count(), 1);
 }
 
+// The board is painted one kind of row at a time and copied; it must match the board painted
+// shape by shape on a whole canvas, also where cells lie under the panel's rounded corners.
+TEST(Art, BoardRowsMatchTheBoardPaintedWhole) {
+    BoardArtLayout small;
+    small.cells = 4, small.cellPixels = 20, small.gapPixels = 3, small.marginPixels = 5;
+    small.cornerRadius = 9.5f, small.cellRadius = 4;
+    BoardArtLayout cornered;
+    cornered.cells = 3, cornered.cellPixels = 30, cornered.gapPixels = 0, cornered.marginPixels = 2;
+    cornered.cornerRadius = 40, cornered.cellRadius = 0;
+    for (const BoardArtLayout& layout : {BoardArtLayout{}, small, cornered}) {
+        const int size = layout.sizePixels();
+        PixelCanvas canvas(size, size);
+        canvas.FillRoundedRect({0, 0, float(size), float(size)}, layout.cornerRadius, BOARD_PANEL_COLOR);
+        for (int row = 0; row < layout.cells; ++row)
+            for (int column = 0; column < layout.cells; ++column)
+                canvas.FillRoundedRect(layout.CellRect(column, row), layout.cellRadius, BOARD_CELL_COLOR);
+        EXPECT_EQ(PaintBoardBackground(layout), canvas.ToRgba()) << layout.cells << " cells of " << size;
+    }
+}
+
 // Art is painted when a renderer first asks for its pixels, once: making its sprite or asking for
 // it again by name paints nothing.
 TEST(Art, TexturesArePaintedWhenTheirPixelsAreFirstAskedFor) {
