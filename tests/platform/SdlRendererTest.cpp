@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -211,7 +212,7 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
     const int strip = StripTexture(store);
     DrawList list = SmallList();
     list.items.push_back(Box(0, 0, 200, 300, Color::White(), strip));
-    list.items.push_back(Box(20, 20, 60, 60, Color{0, 1, 0, 1}));
+    list.items.push_back(Box(20, 20, 60, 60, Color{0.9f, 1, 0, 1}));
     list.items.push_back(Text("12", 0, 100, 200, 140, TextAlign::MiddleCenter));
     DrawItem turned = Box(0, 0, 0, 0, Color{1, 1, 0, 0.8f});
     const auto turn = [&](float x) {
@@ -225,8 +226,8 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
     const size_t popup = list.items.size();
     const auto fade = [&](float alpha, float y) {
         list.items.resize(popup);
-        list.items.push_back(Box(0, 0, 200, 300, Color{0, 0, 0, alpha}));
-        list.items.push_back(Box(30, y, 170, y + 120, Color{1, 1, 1, alpha}, strip));
+        list.items.push_back(Box(0, 0, 200, 300, Color{0.2f, 0, 0, alpha}));
+        list.items.push_back(Box(30, y, 170, y + 120, Color{1, 0.8f, 0.3f, alpha}, strip));
         DrawItem title = Text("PAUSED", 30, y, 170, y + 40, TextAlign::UpperCenter, true);
         title.color.a = alpha;
         list.items.push_back(title);
@@ -241,7 +242,7 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
         {"nothing changed", [] {}, true},
         {"a box moved",
          [&] {
-             list.items[1] = Box(24, 22, 64, 62, Color{0, 1, 0, 1});
+             list.items[1] = Box(24, 22, 64, 62, Color{0.9f, 1, 0, 1});
          },
          true},
         {"a text changed", [&] { list.items[2].text = "345"; }, false},
@@ -256,7 +257,7 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
          },
          true},
         {"it fades on", [&] { fade(0.8f, 95); }, false},
-        {"its texture changed", [&] { store.Replace(strip, std::vector<uint32_t>(4, 0xFF00FF00)); }, false},
+        {"its texture changed", [&] { store.Replace(strip, std::vector<uint32_t>(4, 0xFF2080F0)); }, false},
         {"it went", [&] { list.items.resize(popup); }, false},
         {"a box became invisible", [&] { list.items[1].color.a = 0; }, true},
         {"and broken", [&] { list.items[1].corners[2].x = NAN; }, true},
@@ -266,24 +267,44 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
          },
          false},
     };
-    OffscreenRenderer kept, whole;
+    // The same frames drawn into a window's pixels: blue byte first, rows longer than the frame.
+    OffscreenRenderer kept, whole, window;
+    constexpr int WINDOW_ROW = 213;
+    std::vector<uint32_t> windowPixels(size_t(WINDOW_ROW) * 300, 0);
     std::string error;
     ASSERT_TRUE(kept.Open(REGULAR, BOLD, error)) << error;
     ASSERT_TRUE(whole.Open(REGULAR, BOLD, error)) << error;
+    ASSERT_TRUE(window.Open(REGULAR, BOLD, error)) << error;
     for (const Step& step : steps) {
         step.change();
         const std::vector<uint32_t> drawn = kept.Render(list, store).rgba;
         whole.Invalidate();
         const std::vector<uint32_t>& want = whole.Render(list, store).rgba;
         ASSERT_EQ(drawn.size(), want.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != want[i];
-        EXPECT_EQ(differing, 0u) << step.what;
-        const PixelRect damage = kept.lastDamage();
-        if (step.small) {
-            EXPECT_LT(damage.width * damage.height, 200 * 300 / 8) << step.what;
+        ASSERT_TRUE(window.RenderInto(list, store, reinterpret_cast<uint8_t*>(windowPixels.data()),
+                                      WINDOW_ROW * 4, SDL_PIXELFORMAT_ARGB8888));
+        size_t differing = 0, differingInWindow = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            differing += drawn[i] != want[i];
+            const uint32_t p = windowPixels[i / 200 * WINDOW_ROW + i % 200];
+            // SDL's own blending (texts, turned quads) rounds a little differently in this format.
+            const int shifts[4][2] = {{16, 0}, {8, 8}, {0, 16}, {24, 24}};
+            int worst = 0;
+            for (const auto& [from, to] : shifts)
+                worst = std::max(worst, std::abs(int(p >> from & 0xFF) - int(want[i] >> to & 0xFF)));
+            differingInWindow += worst > 2;
         }
+        EXPECT_EQ(differing, 0u) << step.what;
+        EXPECT_EQ(differingInWindow, 0u) << step.what;
+        for (const PixelRect& damage : {kept.lastDamage(), window.lastDamage()})
+            if (step.small) {
+                EXPECT_LT(damage.width * damage.height, 200 * 300 / 8) << step.what;
+            }
     }
+    // What lies beyond the frame in the window's rows is not touched.
+    for (int y = 0; y < 300; ++y)
+        for (int x = 200; x < WINDOW_ROW; ++x)
+            ASSERT_EQ(windowPixels[size_t(y) * WINDOW_ROW + size_t(x)], 0u);
 }
 
 TEST_P(QuadPicture, BadItemsAreSkippedAndTheRestDrawn) {

@@ -422,13 +422,16 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
         m_BackdropItems = 0;
     }
     m_Compositor.BeginFrame();
-    const auto rows = [&](uint32_t* to, const uint32_t* from, const PixelRect& r) {
-        for (int y = r.y; y < r.y + r.height; ++y)
-            std::memcpy(to + size_t(y) * size_t(whole.width) + size_t(r.x),
-                        from + size_t(y) * size_t(whole.width) + size_t(r.x), size_t(r.width) * 4);
-    };
+    // The kept picture is packed; the target's rows may be longer (a window wider than the frame).
+    const size_t stride = size_t(m_Target.pitch) / 4;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(m_Target.pixels);
-    const bool packed = m_Target.pitch == whole.width * 4;
+    const auto restore = [&](const PixelRect& r) {
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::memcpy(pixels + size_t(y) * stride + size_t(r.x),
+                        m_Backdrop.data() + size_t(y) * size_t(whole.width) + size_t(r.x),
+                        size_t(r.width) * 4);
+    };
+    const bool packed = m_Target.pitch % 4 == 0;
     if (packed && m_Backdrop.empty() && repeated && first > 0 &&
         int64_t(damage.width) * damage.height * 4 >= int64_t(whole.width) * whole.height) {
         // The change starts at the same item as in the last frame and covers much of the picture:
@@ -436,7 +439,10 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
         SetClip({});
         DrawItems(list, textures, Base(list, first), first);
         SyncRenderer();
-        m_Backdrop.assign(pixels, pixels + size_t(whole.width) * size_t(whole.height));
+        m_Backdrop.resize(size_t(whole.width) * size_t(whole.height));
+        for (int y = 0; y < whole.height; ++y)
+            std::memcpy(m_Backdrop.data() + size_t(y) * size_t(whole.width), pixels + size_t(y) * stride,
+                        size_t(whole.width) * 4);
         m_BackdropItems = first;
         DrawItems(list, textures, first, count);
         m_Damage = whole;
@@ -455,7 +461,7 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
                 // the row is copied back, in one pass over the pixels instead of two.
                 for (int y = damage.y; y < damage.y + damage.height; ++y) {
                     const PixelRect row{damage.x, y, damage.width, 1};
-                    rows(pixels, m_Backdrop.data(), row);
+                    restore(row);
                     m_Target.clip = row;
                     Composite(*dim, textures);
                 }
@@ -463,7 +469,7 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
                 m_DrawCalls -= damage.height - 1;
                 ++from;
             } else {
-                rows(pixels, m_Backdrop.data(), damage);
+                restore(damage);
             }
         } else {
             from = Base(list, count);
@@ -522,18 +528,13 @@ bool OffscreenRenderer::Open(const std::string& fontPath, const std::string& bol
     return true;
 }
 
-bool OffscreenRenderer::EnsureSurface(int width, int height) {
-    if (m_Surface && m_Surface->w == width && m_Surface->h == height) return true;
+bool OffscreenRenderer::Attach(uint8_t* pixels, int width, int height, int pitch, uint32_t sdlFormat) {
     m_Renderer.reset();
     if (m_SdlRenderer) SDL_DestroyRenderer(m_SdlRenderer);
     if (m_Surface) SDL_FreeSurface(m_Surface);
     m_SdlRenderer = nullptr;
     m_Rendered = false;
-    m_Image.width = width;
-    m_Image.height = height;
-    m_Image.rgba.assign(size_t(width) * size_t(height), 0);
-    m_Surface = SDL_CreateRGBSurfaceWithFormatFrom(m_Image.rgba.data(), width, height, 32, width * 4,
-                                                   SDL_PIXELFORMAT_RGBA32);
+    m_Surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, sdlFormat);
     if (!m_Surface) {
         Logger::LogError(std::string("offscreen: cannot create a surface: ") + SDL_GetError());
         return false;
@@ -547,8 +548,42 @@ bool OffscreenRenderer::EnsureSurface(int width, int height) {
     }
     m_Renderer = std::make_unique<SdlRenderer>(m_SdlRenderer, *m_RegularFont, m_BoldFont);
     m_Renderer->SetBlitAxisAligned(m_BlitAxisAligned);
-    m_Target = {reinterpret_cast<uint8_t*>(m_Image.rgba.data()), width, height, width * 4};
+    m_Format = sdlFormat;
+    m_Target = {pixels, width, height, pitch};
+    m_Target.blueFirst = sdlFormat == SDL_PIXELFORMAT_ARGB8888 || sdlFormat == SDL_PIXELFORMAT_XRGB8888;
     m_Renderer->SetPixelTarget(&m_Target);
+    return true;
+}
+
+bool OffscreenRenderer::EnsureSurface(int width, int height) {
+    if (m_Surface && !m_External && m_Surface->w == width && m_Surface->h == height) return true;
+    m_External = false;
+    m_Image.width = width;
+    m_Image.height = height;
+    m_Image.rgba.assign(size_t(width) * size_t(height), 0);
+    return Attach(reinterpret_cast<uint8_t*>(m_Image.rgba.data()), width, height, width * 4,
+                  SDL_PIXELFORMAT_RGBA32);
+}
+
+bool OffscreenRenderer::RenderInto(const DrawList& list, const TextureStore& textures, uint8_t* pixels,
+                                   int pitch, uint32_t sdlFormat) {
+    // Bytes R, G, B, A or B, G, R, A in memory, on this byte order.
+    const bool known = SDL_BYTEORDER == SDL_LIL_ENDIAN &&
+                       (sdlFormat == SDL_PIXELFORMAT_ABGR8888 || sdlFormat == SDL_PIXELFORMAT_XBGR8888 ||
+                        sdlFormat == SDL_PIXELFORMAT_ARGB8888 || sdlFormat == SDL_PIXELFORMAT_XRGB8888);
+    const int width = std::clamp(list.width, 1, 8192);
+    const int height = std::clamp(list.height, 1, 8192);
+    if (!known || !pixels || pitch < width * 4 || !m_RegularFont->loaded()) return false;
+    const bool same = m_Surface && m_External && m_Surface->pixels == pixels && m_Surface->w == width &&
+                      m_Surface->h == height && m_Surface->pitch == pitch && m_Format == sdlFormat;
+    if (!same) {
+        m_Image = {};
+        m_External = true;
+        if (!Attach(pixels, width, height, pitch, sdlFormat)) return false;
+    }
+    m_Renderer->Draw(list, textures);
+    SDL_RenderFlush(m_SdlRenderer);
+    m_Rendered = true;
     return true;
 }
 

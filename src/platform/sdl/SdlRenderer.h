@@ -126,6 +126,12 @@ public:
     bool Open(const std::string& fontPath, const std::string& boldFontPath, std::string& error);
     // Draws the list at its own size; the surface is recreated when the size changes.
     const RenderedImage& Render(const DrawList& list, const TextureStore& textures);
+    // Draws the list, at its own size, into pixels the caller owns (a window's surface) in a
+    // 32-bit SDL format whose bytes are R, G, B, A or B, G, R, A (alpha or padding); only what
+    // changed since the last call into the same pixels is drawn (lastDamage). False when it
+    // cannot (another format, or SDL refuses).
+    bool RenderInto(const DrawList& list, const TextureStore& textures, uint8_t* pixels, int pitch,
+                    uint32_t sdlFormat);
     bool WritePng(const std::string& pngPath, std::string& error) const;
     const RenderedImage& image() const { return m_Rendered ? m_Image : m_Empty; }
     int lastDrawCalls() const;
@@ -137,6 +143,8 @@ public:
 
 private:
     bool EnsureSurface(int width, int height);
+    // A surface and software renderer over the pixels; false (and none) when SDL refuses.
+    bool Attach(uint8_t* pixels, int width, int height, int pitch, uint32_t sdlFormat);
 
     Font m_Regular;
     Font m_Bold;
@@ -151,6 +159,8 @@ private:
     RenderedImage m_Empty;
     PixelTarget m_Target;
     bool m_Rendered = false;
+    bool m_External = false;  // the surface is over the caller's pixels, not m_Image
+    uint32_t m_Format = 0;
 };
 
 // Renders one draw list with the software renderer and writes it as a PNG.

@@ -368,6 +368,8 @@ void SdlWindowPlatform::Render(Engine& engine) {
     const bool tried = m_Compositor != nullptr;
     if (!tried || !DrawComposited(engine.textures(), present)) {
         if (tried) engine.BuildDrawList(m_DrawList);  // it was scaled to the window's pixels
+        // The renderer may draw over the composited pixels: the next composite starts afresh.
+        if (m_Compositor) m_Compositor->Invalidate();
         m_Renderer->Draw(m_DrawList, engine.textures());
         m_FullRedraw = true;  // the window no longer shows the last composited frame
         present = true;
@@ -424,9 +426,46 @@ FrameCopy CopyFor(Uint32 windowFormat, Uint32& textureFormat) {
 
 }  // namespace
 
+bool SdlWindowPlatform::DrawOnWindowSurface(const TextureStore& textures, const PixelRect& place) {
+    SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
+    if (!surface || SDL_MUSTLOCK(surface) || surface->format->BytesPerPixel != 4 || place.x < 0 ||
+        place.y < 0 || place.x + place.width > surface->w || place.y + place.height > surface->h)
+        return false;
+    uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + size_t(place.y) * size_t(surface->pitch) +
+                      size_t(place.x) * 4;
+    if (!m_Compositor->RenderInto(m_DrawList, textures, origin, surface->pitch, surface->format->format))
+        return false;
+    SDL_Rect shown{place.x + m_Compositor->lastDamage().x, place.y + m_Compositor->lastDamage().y,
+                   m_Compositor->lastDamage().width, m_Compositor->lastDamage().height};
+    if (m_FullRedraw) {
+        // The letterbox bars take the clear colour, as when the renderer draws the items itself.
+        const auto byte = [](float v) {
+            return v > 0.0f ? Uint8(std::lround(std::min(v, 1.0f) * 255.0f)) : Uint8(0);
+        };
+        const Color& clear = m_DrawList.clearColor;
+        const Uint32 bar = SDL_MapRGB(surface->format, byte(clear.r), byte(clear.g), byte(clear.b));
+        const SDL_Rect bars[] = {
+            {0, 0, surface->w, place.y},
+            {0, place.y + place.height, surface->w, surface->h - place.y - place.height},
+            {0, place.y, place.x, place.height},
+            {place.x + place.width, place.y, surface->w - place.x - place.width, place.height}};
+        for (const SDL_Rect& r : bars)
+            if (r.w > 0 && r.h > 0) SDL_FillRect(surface, &r, bar);
+        shown = {0, 0, surface->w, surface->h};
+    }
+    // Only the changed rectangle goes to the display.
+    if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(m_Window, &shown, 1);
+    m_FullRedraw = false;
+    return true;
+}
+
 bool SdlWindowPlatform::DrawComposited(const TextureStore& textures, bool& present) {
     const PixelRect place = FramePlace();
     ScaleDrawList(m_DrawList, place.width, place.height);
+    if (DrawOnWindowSurface(textures, place)) {
+        present = false;
+        return true;
+    }
     const RenderedImage& image = m_Compositor->Render(m_DrawList, textures);
     if (image.rgba.empty()) return false;
     int width = 0, height = 0;

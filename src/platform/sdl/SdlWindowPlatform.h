@@ -122,6 +122,9 @@ private:
     // False when the frame could not be composited; the caller then draws it through the renderer.
     // `present` is false when the window already shows the frame.
     bool DrawComposited(const TextureStore& textures, bool& present);
+    // Composites straight into the window's own pixels and shows the changed part; false when
+    // the window's surface is not one the compositor can write (then a texture is used).
+    bool DrawOnWindowSurface(const TextureStore& textures, const PixelRect& place);
     // Where the logical screen sits in the window's pixels.
     PixelRect FramePlace() const;
 

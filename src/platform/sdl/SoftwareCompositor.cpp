@@ -187,6 +187,33 @@ void BlendScaled(const uint32_t* src, uint32_t* dst, int count, const TintScale&
 
 const TintScale UNTINTED{Rgba8{}};
 
+// A premultiplied colour over each pixel: the sums of BlendScaled with that colour as every
+// source pixel, without reading or scaling a source.
+void BlendConstant(uint32_t color, uint32_t* dst, int count) {
+    const uint32_t keep = 255 - (color >> 24);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+    const __m128i k = _mm_set1_epi16(short(keep)), half = _mm_set1_epi16(128);
+    const auto over = [&](__m128i d) {
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(d, k), half);
+        v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+        return _mm_add_epi16(v, c);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+        const __m128i low = over(_mm_unpacklo_epi8(d, zero)), high = over(_mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x) dst[x] = Over(color, dst[x]);
+}
+
+Rgba8 InOrder(Rgba8 color, bool blueFirst) {
+    return blueFirst ? Rgba8{color.b, color.g, color.r, color.a} : color;
+}
+
 void BlendSpan(const uint32_t* src, uint32_t* dst, int count) {
     BlendScaled(src, dst, count, UNTINTED);
 }
@@ -213,14 +240,15 @@ PixelRect PixelRect::Intersected(const PixelRect& other) const {
 size_t SoftwareCompositor::KeyHash::operator()(const Key& k) const {
     // 64-bit FNV-1a, folded to size_t where that is 32 bits (the web build).
     uint64_t h = 1469598103934665603ull;
-    for (uint64_t v : {uint64_t(k.texture), uint64_t(k.version), uint64_t(k.sx), uint64_t(k.sy),
-                       uint64_t(k.sw), uint64_t(k.sh), uint64_t(k.dw), uint64_t(k.dh), uint64_t(k.tint)})
+    for (uint64_t v :
+         {uint64_t(k.texture), uint64_t(k.version), uint64_t(k.sx), uint64_t(k.sy), uint64_t(k.sw),
+          uint64_t(k.sh), uint64_t(k.dw), uint64_t(k.dh), uint64_t(k.tint), uint64_t(k.blueFirst)})
         h = (h ^ v) * 1099511628211ull;
     return size_t(h ^ (h >> 32));
 }
 
 void SoftwareCompositor::Clear(const PixelTarget& target, Rgba8 color) const {
-    const uint32_t value = color.packed();
+    const uint32_t value = InOrder(color, target.blueFirst).packed();
     const PixelRect b = target.bounds();
     for (int y = b.y; y < b.y + b.height; ++y) std::fill_n(Row(target, y) + b.x, b.width, value);
 }
@@ -228,6 +256,7 @@ void SoftwareCompositor::Clear(const PixelTarget& target, Rgba8 color) const {
 void SoftwareCompositor::Fill(const PixelTarget& target, PixelRect rect, Rgba8 color) const {
     int skipX = 0, skipY = 0;
     if (color.a == 0 || !Clip(target, rect, skipX, skipY)) return;
+    color = InOrder(color, target.blueFirst);
     if (color.a == 255) {
         for (int y = rect.y; y < rect.y + rect.height; ++y)
             std::fill_n(Row(target, y) + rect.x, rect.width, color.packed());
@@ -236,16 +265,12 @@ void SoftwareCompositor::Fill(const PixelTarget& target, PixelRect rect, Rgba8 c
     const Rgba8 premultiplied{uint8_t(Div255(uint32_t(color.r) * color.a)),
                               uint8_t(Div255(uint32_t(color.g) * color.a)),
                               uint8_t(Div255(uint32_t(color.b) * color.a)), color.a};
-    uint32_t run[64];
-    std::fill_n(run, 64, premultiplied.packed());
-    for (int y = rect.y; y < rect.y + rect.height; ++y) {
-        uint32_t* row = Row(target, y) + rect.x;
-        for (int x = 0; x < rect.width; x += 64) BlendSpan(run, row + x, std::min(64, rect.width - x));
-    }
+    for (int y = rect.y; y < rect.y + rect.height; ++y)
+        BlendConstant(premultiplied.packed(), Row(target, y) + rect.x, rect.width);
 }
 
 SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& texture, PixelRect source,
-                                                         int width, int height) {
+                                                         int width, int height, bool blueFirst) {
     const auto across = Contributions(source.width, width);
     const auto down = Contributions(source.height, height);
     // Premultiplied floats, first scaled across (source rows × destination columns), then down.
@@ -284,7 +309,7 @@ SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& text
                 b += p[2] * t.weight;
                 a += p[3] * t.weight;
             }
-            const Rgba8 out{ToByte(r), ToByte(g), ToByte(b), ToByte(a)};
+            const Rgba8 out = InOrder({ToByte(r), ToByte(g), ToByte(b), ToByte(a)}, blueFirst);
             prepared.pixels[size_t(dy) * size_t(width) + size_t(dx)] = out.packed();
             if (out.a != 255) {
                 runStart = dx + 1;
@@ -352,12 +377,14 @@ bool SoftwareCompositor::Blit(const PixelTarget& target, int textureIndex, const
         return false;
     if (destination.width < 1 || destination.height < 1 || tint.a == 0) return true;
     constexpr uint32_t WHITE = 0xFFFFFFFFu;
+    tint = InOrder(tint, target.blueFirst);
     Key key{textureIndex,  texture.version,   source.x,           source.y, source.width,
-            source.height, destination.width, destination.height, WHITE};
+            source.height, destination.width, destination.height, WHITE,    target.blueFirst};
     auto found = m_Cache.find(key);
-    Prepared& base = found != m_Cache.end()
-                         ? found->second
-                         : Insert(key, Prepare(texture, source, destination.width, destination.height));
+    Prepared& base =
+        found != m_Cache.end()
+            ? found->second
+            : Insert(key, Prepare(texture, source, destination.width, destination.height, target.blueFirst));
     base.lastUsed = m_Frame;
     const uint32_t packedTint = tint.packed();
     if (packedTint == WHITE) {

@@ -30,6 +30,8 @@ struct PixelTarget {
     int pitch = 0;  // bytes per row
     // Drawing stays inside this part of the target; empty: the whole target.
     PixelRect clip;
+    // Bytes B, G, R, A instead (a window's XRGB or ARGB pixels): colours are swapped as drawn.
+    bool blueFirst = false;
 
     PixelRect bounds() const {
         const PixelRect whole{0, 0, width, height};
@@ -70,6 +72,7 @@ private:
         int sx, sy, sw, sh;
         int dw, dh;
         uint32_t tint;
+        bool blueFirst;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
@@ -81,7 +84,8 @@ private:
         std::vector<int> opaqueStart, opaqueEnd;
         long lastUsed = 0;
     };
-    static Prepared Prepare(const TextureData& texture, PixelRect source, int width, int height);
+    static Prepared Prepare(const TextureData& texture, PixelRect source, int width, int height,
+                            bool blueFirst);
     static Prepared Tinted(const Prepared& image, Rgba8 tint);
     void Composite(const PixelTarget& target, const Prepared& image, PixelRect destination) const;
     void CompositeTinted(const PixelTarget& target, const Prepared& image, PixelRect destination,
