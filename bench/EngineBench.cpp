@@ -29,7 +29,9 @@ struct BootedGame {
         // A player past the tutorial: the idle frame of a game, without the tutorial's overlay.
         PrefsUtils::SetBool(Consts::PREFS_SHOWN_TUTORIAL, true);
         for (int i = 0; i < 600 && !IsBootDone(engine()); ++i) platform().Step(engine());
-        platform().Run(engine(), 10);
+        // Ten seconds on, past the start-up's remaining work (the remote fetches, the first save):
+        // with few iterations, as under callgrind, those would otherwise be most of the average.
+        platform().Run(engine(), 600);
     }
     ~BootedGame() {
         game.reset();

@@ -146,8 +146,10 @@ void BM_DropEvaluation(benchmark::State& state) {
     size_t i = 0;
     long legal = 0, lines = 0;
     for (auto _ : state) {
-        piece->gameObject().SetPosition(positions[i++ % positions.size()]);
-        game.game().CalculateBreakingElements(piece);
+        Bench::Measured([&] {
+            piece->gameObject().SetPosition(positions[i++ % positions.size()]);
+            game.game().CalculateBreakingElements(piece);
+        });
         legal += game.game().canPlaceBlock();
         lines += game.game().brokenLines();
     }

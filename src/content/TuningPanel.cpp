@@ -24,25 +24,28 @@ const Color FOCUSED_FIELD = Color::Rgb(70, 92, 150);
 // Marks the field being typed into.
 class TuningFieldLook final : public Component {
 public:
-    std::vector<InputField*> fields;
+    struct Field {
+        InputField* field;
+        Image* box;  // on the field's own object
+    };
+    std::vector<Field> fields;
 
 protected:
     void LateUpdate() override {
-        for (InputField* field : fields) {
-            Image* box = field->gameObject().GetComponent<Image>();
-            const Color wanted = field->isFocused() ? FOCUSED_FIELD : HudStyle::CONTROL;
-            if (box && !(box->color() == wanted)) box->SetColor(wanted);
+        for (const Field& entry : fields) {
+            const Color wanted = entry.field->isFocused() ? FOCUSED_FIELD : HudStyle::CONTROL;
+            if (!(entry.box->color() == wanted)) entry.box->SetColor(wanted);
         }
     }
 };
 
-InputField* AddField(GameObject* row, const std::string& name) {
+TuningFieldLook::Field AddField(GameObject* row, const std::string& name) {
     Image* box = AddPanel(row, name, {185, 0}, FIELD_SIZE, 12, HudStyle::CONTROL);
     auto* field = box->gameObject().AddComponent<InputField>();
     field->SetTextComponent(AddLabel(&box->gameObject(), name + "Text", "", {0, 0},
                                      {FIELD_SIZE.x - 24, FIELD_SIZE.y}, 30, HudStyle::TEXT, false,
                                      TextAlign::MiddleLeft));
-    return field;
+    return {field, box};
 }
 
 GameObject* AddRow(GameObject* panel, int index, const std::string& label) {
@@ -96,8 +99,8 @@ GUIDebug* BuildTuningPanel(Engine& engine) {
     };
     int index = 0;
     for (const Entry& entry : fields) {
-        InputField* field = AddField(AddRow(body, index++, entry.label), entry.name);
-        refs.*entry.field = field;
+        const TuningFieldLook::Field field = AddField(AddRow(body, index++, entry.label), entry.name);
+        refs.*entry.field = field.field;
         look->fields.push_back(field);
     }
 

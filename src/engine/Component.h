@@ -1,5 +1,6 @@
 // The base of everything attached to a scene object, with the callbacks the frame delivers.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "engine/Handle.h"
@@ -63,6 +64,7 @@ private:
     friend class Engine;
     friend class GameObject;
     GameObject* m_GameObject = nullptr;
+    uint64_t m_Serial = 0;  // creation order, which the frame's walks keep
     bool m_Enabled = true;
     bool m_Awoken = false;
     bool m_Started = false;

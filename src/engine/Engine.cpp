@@ -113,11 +113,11 @@ double Engine::SecondsUntilFrameNeeded() const {
 
 template <class Call, class Skip>
 void Engine::Walk(std::vector<Component*>& list, Call call, Skip skip) {
-    // Components added during the walk wait for the next frame, as they always have.
+    // The lists change only in RunStarts and at the end of the frame, never during a walk.
     bool dropped = false;
     for (size_t i = 0, n = list.size(); i < n; ++i) {
         Component* c = list[i];
-        if (!c->m_Started || !c->isActiveAndEnabled()) continue;
+        if (!c->isActiveAndEnabled()) continue;
         call(c);
         dropped = dropped || skip(c);
     }
@@ -169,9 +169,8 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent, Scene* sc
 
 void Engine::RegisterComponent(Component* component) {
     m_RenderList->Restructure();
+    component->m_Serial = m_NextSerial++;
     m_Components.push_back(component);
-    m_Updating.push_back(component);
-    m_LateUpdating.push_back(component);
     if (m_AwakeDeferDepth > 0)
         m_DeferredAwake.push_back(component);
     else
@@ -233,6 +232,14 @@ void Engine::RunStarts() {
             if (c->m_Started || !c->isActiveAndEnabled()) continue;
             c->m_Started = true;
             c->Start();
+            if (c->destroyed()) continue;
+            // Walked from now on, in creation order as before; one never started costs nothing.
+            for (auto* list : {&m_Updating, &m_LateUpdating}) {
+                auto later = std::upper_bound(
+                    list->begin(), list->end(), c,
+                    [](const Component* a, const Component* b) { return a->m_Serial < b->m_Serial; });
+                list->insert(later, c);
+            }
         }
     }
 }

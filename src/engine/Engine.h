@@ -161,9 +161,10 @@ private:
     std::unique_ptr<RenderList> m_RenderList;
 
     std::vector<std::unique_ptr<GameObject>> m_Objects;
-    std::vector<Component*> m_Components;    // creation order; dead entries swept at frame end
-    std::vector<Component*> m_Updating;      // those that may have an Update, in creation order
-    std::vector<Component*> m_LateUpdating;  // and a LateUpdate
+    std::vector<Component*> m_Components;  // creation order; dead entries swept at frame end
+    // Started components that may have an Update (a LateUpdate), in creation order.
+    std::vector<Component*> m_Updating;
+    std::vector<Component*> m_LateUpdating;
     std::vector<Component*> m_PendingStart;
     std::vector<Component*> m_DeferredAwake;  // components added while a scene is being built
     int m_AwakeDeferDepth = 0;
@@ -171,6 +172,7 @@ private:
     Scene* m_DefaultScene = nullptr;
     std::vector<std::unique_ptr<GameObject>> m_DeadObjects;
     std::vector<std::unique_ptr<Component>> m_DeadComponents;
+    uint64_t m_NextSerial = 0;
     uint64_t m_VisualVersion = 1;
     bool m_HasFocus = true;
     bool m_QuitRequested = false;
