@@ -135,6 +135,8 @@ double TaskScheduler::SecondsUntilReady() const {
                 left = wait.duration - (m_Engine.platform().RealSeconds() - wait.start);
                 break;
             case TaskWait::Kind::Task:
+                // A task started elsewhere may have ended already; else its own wait counts.
+                if (wait.other.done()) return 0;
                 continue;
         }
         soonest = std::min(soonest, std::max(left, 0.0));

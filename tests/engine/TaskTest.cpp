@@ -268,6 +268,8 @@ TEST_F(TaskTest, TheNextFrameNeededIsTheNearestWaitInRealSeconds) {
         {"two game seconds at half speed", [] { return WaitSeconds(2); }, 0.5f, (2 - FRAME / 2) * 2},
         {"game seconds with time stopped", [] { return WaitSeconds(2); }, 0, inf},
         {"one real second with time stopped", [] { return WaitRealSeconds(1); }, 0, 1 - FRAME},
+        // Nothing else is left to report it: the waiting task resumes in the next frame.
+        {"a task that has ended", [] { return WaitFor(TaskHandle()); }, 1, 0},
     };
     for (const Case& c : cases) {
         Host* host = NewHost(c.name);
