@@ -2,6 +2,7 @@
 
 #include "core/Board.h"
 #include "core/GridElement.h"
+#include "core/SavedGame.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
 #include "engine/Json.h"
@@ -42,6 +43,21 @@ class GameRoutineRunner final : public Component {};
 
 void LogAnalyticsEvent(const char* name) {
     AnalyticsHelper::LogEvent(name);
+}
+
+// The board document of a preset game, or none (logged when it is not a board document).
+std::optional<nlohmann::ordered_json> ReadPresetBoard(Resources& resources, PreloadGameType type) {
+    const char* name = type == PreloadGameType::MASTER3   ? "Board_Master_3"
+                       : type == PreloadGameType::MASTER4 ? "Board_Master_4"
+                       : type == PreloadGameType::MASTER6 ? "Board_Master_6"
+                       : type == PreloadGameType::MASTER7 ? "Board_Master_7"
+                                                          : "Board_Master_2";
+    const std::optional<std::string> text = resources.LoadText(name);
+    if (!text) return std::nullopt;
+    std::string error;
+    std::optional<nlohmann::ordered_json> root = ParseJson(*text, {}, &error);
+    if (!root) Logger::LogError(std::string("Preset board ") + name + " is not a board document: " + error);
+    return root;
 }
 
 }  // namespace
@@ -130,20 +146,8 @@ void GameManager::ReplayAfterGameOver() {
 
 void GameManager::PreloadGameByMasterType(PreloadGameType type) {
     m_Board->ClearElements();
-    const char* name = type == PreloadGameType::MASTER3   ? "Board_Master_3"
-                       : type == PreloadGameType::MASTER4 ? "Board_Master_4"
-                       : type == PreloadGameType::MASTER6 ? "Board_Master_6"
-                       : type == PreloadGameType::MASTER7 ? "Board_Master_7"
-                                                          : "Board_Master_2";
-    const std::optional<std::string> text = engine().resources().LoadText(name);
-    if (!text) return;
-    std::string error;
-    const std::optional<nlohmann::ordered_json> root = ParseJson(*text, {}, &error);
-    if (!root) {
-        Logger::LogError(std::string("Preset board ") + name + " is not a board document: " + error);
-        return;
-    }
-    m_Board->LoadBoardDataByJsonNode(*root);
+    if (const std::optional<nlohmann::ordered_json> root = ReadPresetBoard(engine().resources(), type))
+        m_Board->LoadBoardDataByJsonNode(*root);
 }
 
 void GameManager::ConfigureBoardPositions() {
@@ -375,9 +379,14 @@ Task GameManager::DoReplay(PreloadGameType type) {
         PrefsUtils::SetInt(Consts::PREFS_HIGH_SCORE, m_Score->highScore());
         PrefsUtils::Save();
     }
-    // The saved game goes as a whole: a board left stored would come back beside the new
-    // game's score and first tray.
-    PrefsUtils::SetString(Consts::PREFS_BOARD_SAVED_DATA, "");
+    // The saved game is replaced as a whole by the new one: a board left stored would come back
+    // beside the new game's score and first tray, and a quit before the preset is laid out
+    // would bring back an empty board.
+    std::string presetBoard;
+    if (type != PreloadGameType::NONE)
+        if (const std::optional<nlohmann::ordered_json> root = ReadPresetBoard(engine().resources(), type))
+            presetBoard = WriteBoardDocument(BoardDocumentFromJson(*root));
+    PrefsUtils::SetString(Consts::PREFS_BOARD_SAVED_DATA, presetBoard);
     m_Spawner->Reset();
     m_Score->Reset();
     if (PrefsUtils::GetInt(Consts::PREFS_LOSED_GAME_TIME) >=
@@ -385,6 +394,7 @@ Task GameManager::DoReplay(PreloadGameType type) {
         co_await DoLazyLoadAndShowInterstitial();
 
     m_Spawner->LoadSavedBlocks();
+    m_Spawner->SaveBlocks();
     m_Spawner->ShowBlocks();
     co_await DoTransition(TRANSITION_TIME);
     // Under the cover: a game over asked to be replaced stays up until the screen is black.

@@ -142,24 +142,25 @@ TEST(PrefsCrashSafety, KillsInEveryPhaseLeaveAWholeStore) {
                 << "{\"version\":1,\"int\":{\"gen";
             std::filesystem::rename(main + ".damaged", main);
         }
-        // Aim at the load in a third of the runs, else at a moment inside the first saves.
+        // Aim at the load in a third of the runs, else at a moment inside the first two saves,
+        // timed from the end of the load: a busy machine then slows the kills with the writer
+        // instead of making them miss the phase they aim at.
         const bool aimAtLoad = random.Range(0, 3) == 0;
-        const auto aim = std::chrono::microseconds(
-            aimAtLoad ? random.Range(0, int(loadTime.count()) + 1)
-                      : int(loadTime.count()) + random.Range(0, 2 * int(saveTime.count()) + 1));
+        const auto aim =
+            std::chrono::microseconds(aimAtLoad ? random.Range(0, int(loadTime.count()) + 1)
+                                                : random.Range(0, 2 * int(saveTime.count()) + 1));
         Writer writer = StartWriter(dir.path());
         ASSERT_GT(writer.pid, 0) << "writer did not start, kill " << kill;
+        const bool loaded = !aimAtLoad && AwaitByte(writer);
         std::this_thread::sleep_for(aim);
         ::kill(writer.pid, SIGKILL);
         int status = 0;
         ::waitpid(writer.pid, &status, 0);
         char bytes[64];
-        ssize_t got = 0, n;
+        ssize_t got = loaded, n;
         while ((n = ::read(writer.output, bytes, sizeof bytes)) > 0) got += n;
         ::close(writer.output);
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer stopped by itself with " << status << ", kill " << kill;
-        // A busy machine starts writers more slowly: aims that missed every save move later.
-        if (got == 0 && !aimAtLoad) loadTime += loadTime / 8;
         if (got == 0) {
             ++inLoad;
             inSetAside += corrupt;

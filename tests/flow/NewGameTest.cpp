@@ -29,14 +29,7 @@ namespace Tolm::Testing {
 namespace {
 
 constexpr Piece DOT{1, BlockAngle::ANGLE_0, GridElementType::Red};
-constexpr Piece LINE5_ACROSS{10, BlockAngle::ANGLE_0, GridElementType::Cyan};
 const std::vector<std::string> EMPTY_BOARD(GRID_SIZE, "..........");
-
-// Placing a dot at (0, 0) clears column 0 and leaves no room for five cells across.
-const std::vector<std::string> LOSING_BOARD = {
-    "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.",
-    "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X",
-};
 
 // Row 0 one short: a dot at (9, 0) clears it.
 const std::vector<std::string> ROW_BOARD = {
@@ -56,12 +49,6 @@ protected:
                 component->gameObject().activeInHierarchy())
                 ++count;
         return count;
-    }
-    void LoseAGame() {
-        SetBoard(LOSING_BOARD);
-        SetTray({DOT, std::nullopt, LINE5_ACROSS});
-        ASSERT_TRUE(Drop(0, 0, 0));
-        ASSERT_TRUE(Until(GameState::Lose, 5));
     }
     // What every new game starts with: the board empty or the preset's, no score, the first
     // tray, touch on, every cell in its own colour.
@@ -139,7 +126,7 @@ TEST_F(NewGameTest, StoredCountersAtTheIntLimitStayThereAndANegativeScoreReadsAs
     Focus(false);  // the played time grows by the seconds since start-up
     EXPECT_EQ(StoredInt(Consts::PREFS_PLAYED_TIME_IN_SECOND_LAST_SESSION), MAX);
     Focus(true);
-    LoseAGame();
+    LoseGame();
     for (int i = 0; i < 10 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
     ASSERT_TRUE(Tap("GameOverReplayButton"));
     ASSERT_TRUE(Until(GameState::Playing, 5));
@@ -150,7 +137,7 @@ TEST_F(NewGameTest, StoredCountersAtTheIntLimitStayThereAndANegativeScoreReadsAs
 }
 
 TEST_F(NewGameTest, ReplayOnTheGameOverScreenStartsAFreshGame) {
-    LoseAGame();
+    LoseGame();
     for (int i = 0; i < 10 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
     ASSERT_TRUE(GameOverShown());
     ASSERT_TRUE(Tap("GameOverReplayButton"));
@@ -166,7 +153,7 @@ TEST_F(NewGameTest, ReplayOnTheGameOverScreenStartsAFreshGame) {
 
 // The back key on the game-over screen presses its one control, as Escape and a script's `back` do.
 TEST_F(NewGameTest, TheBackKeyOnTheGameOverScreenPlaysAgain) {
-    LoseAGame();
+    LoseGame();
     for (int i = 0; i < 10 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
     ASSERT_TRUE(GameOverShown());
     ASSERT_EQ(Script("back\n"), 0);
@@ -195,25 +182,41 @@ TEST_F(NewGameTest, ReplayFromThePausePathKeepsTheHighScoreReached) {
     EXPECT_EQ(Game().score()->highScore(), 11) << "and it was stored";
 }
 
-// The old game was saved by a focus loss; quitting while the new one fades in must not bring
-// its board back beside the new game's score and tray.
-TEST_F(NewGameTest, AQuitDuringANewGameFromThePausePathLeavesNoPartOfTheOldGameStored) {
-    for (long frames : {1L, 6L, 60L}) {
-        SCOPED_TRACE(testing::Message() << "quit " << frames << " frames into the new game");
-        Restart();
-        SetBoard(ROW_BOARD);
-        SetTray({DOT, DOT, DOT});
-        ASSERT_TRUE(Drop(0, 4, 4));
-        Seconds(1);
-        Focus(false);
-        Focus(true);
-        ASSERT_NE(StoredText(Consts::PREFS_BOARD_SAVED_DATA), "");
+// The old game was saved by a focus loss; a quit while the new one starts (the interstitial
+// wait, the fade) must bring back the new game, board, tray and score: neither the old board
+// nor, for a preset, an empty one.
+TEST_F(NewGameTest, AQuitDuringANewGameFromThePausePathBringsBackTheNewGame) {
+    constexpr long UNTIL_THE_TRAY_IS_DEALT = -1;
+    for (PreloadGameType preset : {PreloadGameType::NONE, PreloadGameType::MASTER3}) {
+        for (long frames : {1L, 6L, UNTIL_THE_TRAY_IS_DEALT, 60L}) {
+            SCOPED_TRACE(testing::Message() << (preset == PreloadGameType::NONE ? "empty board" : "preset")
+                                            << ", quit " << frames << " frames into the new game");
+            Restart();
+            SetBoard(ROW_BOARD);
+            SetTray({DOT, DOT, DOT});
+            ASSERT_TRUE(Drop(0, 4, 4));
+            Seconds(1);
+            Focus(false);
+            Focus(true);
+            ASSERT_NE(StoredText(Consts::PREFS_BOARD_SAVED_DATA), "");
 
-        ASSERT_TRUE(Game().Replay(PreloadGameType::NONE));
-        Frames(frames);
-        Quit();
-        Restart();
-        ExpectAFreshGame();
+            ASSERT_TRUE(Game().Replay(preset));
+            if (frames == UNTIL_THE_TRAY_IS_DEALT) {
+                for (int i = 0; i < 5 * FRAMES_PER_SECOND && Dump()["tray"][2].is_null(); ++i) Frames(1);
+                ASSERT_EQ(Game().state(), GameState::Replaying) << "the new tray comes before the fade";
+            } else {
+                Frames(frames);
+            }
+            const auto tray = Dump()["tray"];
+            Quit();
+            Restart();
+            ExpectAFreshGame(preset);
+            for (int slot = 0; slot < 3; ++slot) {
+                if (!tray[slot].is_null()) {
+                    EXPECT_EQ(Dump()["tray"][slot], tray[slot]) << "the tray dealt is the one restored";
+                }
+            }
+        }
     }
 }
 
@@ -240,7 +243,7 @@ TEST_F(NewGameTest, ANewGameStopsTheOldGamesRoutines) {
             SetTray({DOT, DOT, DOT});
             ASSERT_TRUE(Drop(2, 9, 0));
         } else {
-            LoseAGame();
+            LoseGame();
             if (c.old == Old::LosingGray) UntilTheBoardIsGray();
         }
         Frames(c.framesLater);
@@ -255,7 +258,7 @@ TEST_F(NewGameTest, ANewGameStopsTheOldGamesRoutines) {
 // "Play again" fades the screen to black first: until it is covered, the game-over screen
 // stays as it was.
 TEST_F(NewGameTest, TheGameOverScreenStaysUntilTheFadeCoversIt) {
-    LoseAGame();
+    LoseGame();
     for (int i = 0; i < 10 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
     ASSERT_TRUE(GameOverShown());
     const Image* cover = Game().display()->references().transitionImage;
@@ -316,7 +319,7 @@ protected:
 
 TEST_F(GameOverAdsTest, AFilledInterstitialIsShownAndTheGameOverScreenWaitsForItsClose) {
     StartWith(AdsMode::House);
-    LoseAGame();
+    LoseGame();
     for (int i = 0; i < 4 * FRAMES_PER_SECOND && !Shown("HouseInterstitialClose"); ++i) Frames(1);
     ASSERT_TRUE(Shown("HouseInterstitialClose"));
     Seconds(5);
@@ -329,7 +332,7 @@ TEST_F(GameOverAdsTest, AFilledInterstitialIsShownAndTheGameOverScreenWaitsForIt
 
 TEST_F(GameOverAdsTest, AnInterstitialSlowerThanTheRequestLimitIsNotWaitedFor) {
     StartWith(AdsMode::House, 60 * FRAMES_PER_SECOND);
-    LoseAGame();
+    LoseGame();
     for (int i = 0; i < 4 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
     EXPECT_TRUE(GameOverShown());
     EXPECT_FALSE(Shown("HouseInterstitial"));
@@ -339,7 +342,7 @@ TEST_F(GameOverAdsTest, WithoutFillTheGameOverScreenComesByTheRequestLimit) {
     for (AdsMode mode : {AdsMode::Off, AdsMode::Fail}) {
         SCOPED_TRACE(mode == AdsMode::Off ? "off" : "fail");
         StartWith(mode);
-        LoseAGame();
+        LoseGame();
         for (int i = 0; i < 4 * FRAMES_PER_SECOND && !GameOverShown(); ++i) Frames(1);
         EXPECT_TRUE(GameOverShown());
         EXPECT_FALSE(Shown("HouseInterstitial"));

@@ -14,15 +14,6 @@
 namespace Tolm::Testing {
 namespace {
 
-constexpr Piece DOT{1, BlockAngle::ANGLE_0, GridElementType::Red};
-constexpr Piece LINE5_ACROSS{10, BlockAngle::ANGLE_0, GridElementType::Cyan};
-
-// Placing a dot at (0, 0) clears column 0 and leaves no room for five cells across.
-const std::vector<std::string> LOSING_BOARD = {
-    "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.",
-    "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X",
-};
-
 class PlayEventsTest : public GameTest {
 protected:
     // The events of this run with that name, as the stand-in wrote them.
@@ -39,11 +30,9 @@ protected:
         for (const auto& item : event["params"].items()) names.push_back(item.key());
         return names;
     }
+    // Lost, and the losing routine run to the game-over screen.
     void LoseAGame() {
-        SetBoard(LOSING_BOARD);
-        SetTray({DOT, std::nullopt, LINE5_ACROSS});
-        ASSERT_TRUE(Drop(0, 0, 0));
-        ASSERT_TRUE(Until(GameState::Lose, 5));
+        LoseGame();
         Seconds(6);
     }
 };

@@ -273,14 +273,9 @@ TEST_F(SaveRestoreTest, AFocusLossWhileTheLastPieceIsPlacedKeepsTheTurn) {
 // The last drop leaves no room: in the frame before the losing routine starts, a focus loss
 // stores the game as the drop left it, so the next start finds it lost and counts the loss once.
 TEST_F(SaveRestoreTest, AFocusLossJustAfterTheLosingDropStoresTheLostGame) {
-    const std::vector<std::string> losing = {
-        "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.",
-        "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X",
-    };
     Store(Consts::PREFS_LAST_SCORE, 0);
     Restart();
-    SetBoard(losing);
-    SetTray({DOT, std::nullopt, Piece{10, BlockAngle::ANGLE_0, GridElementType::Cyan}});
+    SetLosingGame();
     Focus(false);
     Focus(true);
     ASSERT_TRUE(Drop(0, 0, 0));

@@ -252,6 +252,19 @@ void GameTest::SetSlot(int slot, Piece piece) {
     SetTray(pieces);
 }
 
+void GameTest::SetLosingGame() {
+    SetBoard({"X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X",
+              "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X"});
+    SetTray({Piece{1, BlockAngle::ANGLE_0, GridElementType::Red}, std::nullopt,
+             Piece{10, BlockAngle::ANGLE_0, GridElementType::Cyan}});
+}
+
+void GameTest::LoseGame() {
+    SetLosingGame();
+    ASSERT_TRUE(Drop(0, 0, 0));
+    ASSERT_TRUE(Until(GameState::Lose, 5));
+}
+
 std::string GameTest::StoredText(std::string_view key) const {
     return PrefsUtils::GetString(key, "");
 }

@@ -129,6 +129,11 @@ protected:
     // shows it as a new tray is shown.
     void SetTray(const std::array<std::optional<Piece>, TRAY_SLOT_COUNT>& pieces);
     void SetSlot(int slot, Piece piece);
+    // A game one drop from its end: a dot in slot 0 whose drop on (0, 0) clears column 0, and
+    // five squares across in slot 2, which no row then has room for. 11 points for that drop.
+    void SetLosingGame();
+    // The same, dropped: runs until the game is in Lose (the losing routine starts next frame).
+    void LoseGame();
 
     std::string StoredText(std::string_view key) const;
     int StoredInt(std::string_view key) const;

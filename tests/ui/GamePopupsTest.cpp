@@ -467,11 +467,7 @@ TEST_F(PausePopupTest, MenuOpensFromThePopupStartsABoardAndClosesBackToThePopup)
 
 // The menu is opened while the placement that ends the game still clears its column.
 TEST_F(PausePopupTest, AMenuOpenedDuringTheLastPlacementClosesWhenTheGameIsLost) {
-    constexpr Testing::Piece DOT{1, BlockAngle::ANGLE_0, GridElementType::Red};
-    constexpr Testing::Piece LINE5_ACROSS{10, BlockAngle::ANGLE_0, GridElementType::Cyan};
-    SetBoard({"X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X",
-              "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X"});
-    SetTray({DOT, std::nullopt, LINE5_ACROSS});
+    SetLosingGame();
     ASSERT_TRUE(Drop(0, 0, 0));
     Pause();
     ASSERT_TRUE(Tap("PauseMenuButton"));

@@ -42,15 +42,9 @@ protected:
     }
     float Y(const char* name) { return Part(name).anchoredPosition().y; }
     float ScaleX(const char* name) { return Part(name).gameObject().localScale().x; }
-    // A board where the tray's last piece cannot go: the drop of the first piece ends the game.
-    void LoseGame() {
-        constexpr Testing::Piece DOT{1, BlockAngle::ANGLE_0, GridElementType::Red};
-        constexpr Testing::Piece LINE5_ACROSS{10, BlockAngle::ANGLE_0, GridElementType::Cyan};
-        SetBoard({"X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X",
-                  "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X"});
-        SetTray({DOT, std::nullopt, LINE5_ACROSS});
-        ASSERT_TRUE(Drop(0, 0, 0));
-        ASSERT_TRUE(Until(GameState::Lose, 5));
+    // Lost, and on to the game-over screen.
+    void LoseToTheGameOverScreen() {
+        LoseGame();
         for (int i = 0; i < 10 * FRAMES_PER_SECOND && !Game().display()->isGameOverShown(); ++i) Frames(1);
         ASSERT_TRUE(Game().display()->isGameOverShown());
     }
@@ -76,7 +70,7 @@ TEST_F(RatingGame, OfferedAtAGameOverOnceEnoughStartsAndLossesHavePassed) {
         Store(Consts::PREFS_CLICKED_RATE, c.clickedRate);
         Restart();
         ASSERT_TRUE(Until(GameState::Playing));
-        LoseGame();
+        LoseToTheGameOverScreen();
         Seconds(DELAY + 0.2 + ENTRANCE);
         EXPECT_EQ(Rating().isShown(), c.offered)
             << c.startsBefore << " " << c.lossesBefore << " " << c.clickedRate;
@@ -148,7 +142,7 @@ TEST_F(RatingGame, AnEarlyHideStillResetsTheCountersWhenTheEntranceEnds) {
 TEST_F(RatingGame, RatingOpensTheStorePageThroughTheGateAndStopsTheRule) {
     SetRule(0, 0);
     Restart();
-    LoseGame();
+    LoseToTheGameOverScreen();
     Seconds(DELAY + 0.2 + ENTRANCE);
     ASSERT_TRUE(Rating().isShown());
     EXPECT_NE(E().FindObject("GameOver"), nullptr) << "the game-over screen stays in view under the prompt";
@@ -163,7 +157,7 @@ TEST_F(RatingGame, RatingOpensTheStorePageThroughTheGateAndStopsTheRule) {
     EXPECT_TRUE(Game().display()->isGameOverShown());
     EXPECT_FALSE(Game().input()->canTouch()) << "the board stays blocked under the game-over screen";
     Restart();
-    LoseGame();
+    LoseToTheGameOverScreen();
     Seconds(DELAY + 0.2 + ENTRANCE);
     EXPECT_FALSE(Rating().isShown()) << "never again once the store was opened from it";
 }
@@ -171,7 +165,7 @@ TEST_F(RatingGame, RatingOpensTheStorePageThroughTheGateAndStopsTheRule) {
 TEST_F(RatingGame, NeverTwiceInOneRun) {
     SetRule(0, 0);
     Restart();
-    LoseGame();
+    LoseToTheGameOverScreen();
     Seconds(DELAY + 0.2 + ENTRANCE);
     ASSERT_TRUE(Rating().isShown());
     Back();
@@ -180,7 +174,7 @@ TEST_F(RatingGame, NeverTwiceInOneRun) {
     EXPECT_TRUE(Game().display()->isGameOverShown()) << "the back key closed the prompt only";
     ASSERT_TRUE(Tap("GameOverReplayButton"));
     ASSERT_TRUE(Until(GameState::Playing, 5));
-    LoseGame();
+    LoseToTheGameOverScreen();
     Seconds(DELAY + 0.2 + ENTRANCE);
     EXPECT_FALSE(Rating().isShown());
 }

@@ -190,17 +190,11 @@ TEST(SoundClips, GenerationIsDeterministic) {
 
 using Testing::Piece;
 constexpr Piece DOT{1, BlockAngle::ANGLE_0, GridElementType::Red};
-constexpr Piece LINE5_ACROSS{10, BlockAngle::ANGLE_0, GridElementType::Cyan};
 
 // Rows 0 and 1 are each one cell short at column 9.
 const std::vector<std::string> TWO_ROWS_SHORT = {
     "..........", "..........", "..........", "..........", "..........",
     "..........", "..........", "..........", "XXXXXXXXX.", "XXXXXXXXX.",
-};
-// A dot at (0, 0) clears column 0 and leaves no room for five cells across.
-const std::vector<std::string> LOSING_BOARD = {
-    "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.",
-    "XX.X.X.X.X", "X.X.X.X.X.", "XX.X.X.X.X", "X.X.X.X.X.", ".X.X.X.X.X",
 };
 
 class SoundInGameTest : public Testing::GameTest {
@@ -218,8 +212,7 @@ protected:
     }
     // Loses with 311 points over a stored best of 0, then waits out the count-up and the crown.
     std::vector<std::string> LoseWithANewHighScore() {
-        SetBoard(LOSING_BOARD);
-        SetTray({DOT, std::nullopt, LINE5_ACROSS});
+        SetLosingGame();
         Game().score()->AddScore(300);
         TakePlays();
         EXPECT_TRUE(Drop(0, 0, 0));
