@@ -62,6 +62,16 @@ constexpr Vector2 LIGHT{-0.6f, -0.8f};
 // What a set's art does to a tile's colour at one point: nothing shows there, or the colour is
 // moved toward white or black by a few amounts in turn. It does not depend on the colour, so the
 // nine tiles of a set share it and the shapes are worked out once per set.
+// The nine colours of a set side by side, padded to twelve: three groups of four lanes, which the
+// compiler's vector types work on at once with the same arithmetic, lane by lane, as on one float.
+typedef float Four __attribute__((vector_size(16)));
+typedef int FourMask __attribute__((vector_size(16)));
+constexpr int GROUPS = 3;
+constexpr int LANES = 4 * GROUPS;
+struct Lanes {
+    Four r[GROUPS], g[GROUPS], b[GROUPS];
+};
+
 class Shading {
 public:
     static constexpr int MAX_STEPS = 5;
@@ -81,6 +91,21 @@ public:
         for (int i = 0; i < m_Count; ++i)
             c = (m_White >> i & 1) ? Lightened(c, m_Amounts[i]) : Darkened(c, m_Amounts[i]);
         return c;
+    }
+
+    bool visible() const { return m_Visible; }
+    // What Apply does to one colour, done to every lane: the same operations in the same order.
+    void ApplyLanes(const Lanes& base, Lanes& out) const {
+        out = base;
+        for (int i = 0; i < m_Count; ++i) {
+            const float t = Mathf::Clamp01(m_Amounts[i]);
+            const float target = (m_White >> i & 1) ? 1.0f : 0.0f;
+            for (int k = 0; k < GROUPS; ++k) {
+                out.r[k] = out.r[k] + (target - out.r[k]) * t;
+                out.g[k] = out.g[k] + (target - out.g[k]) * t;
+                out.b[k] = out.b[k] + (target - out.b[k]) * t;
+            }
+        }
     }
 
 private:
@@ -266,46 +291,100 @@ void PaintSlot(std::vector<uint32_t>& rgba, int atlasWidth, int slot, Corner cor
         }
 }
 
-// A set's shading at the pixel corners, and at the samples of each pixel that some colour's edge
-// needs, worked out once for the nine colours.
-class SetShading {
-public:
-    explicit SetShading(GridElementSettingVer version)
-        : m_Version(version), m_SampleIndex(size_t(TILE_ART_PIXELS) * TILE_ART_PIXELS, -1) {
-        m_Corners.reserve(size_t(CORNERS) * CORNERS);
-        for (int y = 0; y < CORNERS; ++y)
-            for (int x = 0; x < CORNERS; ++x) m_Corners.push_back(ShadeTile(version, float(x), float(y)));
+// The nine colour tiles of a set, painted together: the shapes are worked out once per point and
+// their shading applied to the nine colours side by side. Each colour comes out as if painted on its
+// own by PaintSlot: the same flat test, the same sums in the same order.
+void PaintColourSlots(std::vector<uint32_t>& rgba, int atlasWidth, GridElementSettingVer version) {
+    struct Point {
+        Lanes c;
+        float a;  // the tile colours are opaque: 1 where the art shows, 0 where it is clear
+    };
+    Lanes base{};
+    for (int k = 0; k < LANES; ++k) {
+        const Color c = TileBaseColor(GridElementType(std::min(k, SUGGESTION_SLOT - 1)));
+        assert(c.a == 1 && "tile colours are opaque");
+        base.r[k / 4][k % 4] = c.r, base.g[k / 4][k % 4] = c.g, base.b[k / 4][k % 4] = c.b;
     }
-
-    const Shading& Corner(int x, int y) const { return m_Corners[size_t(y) * CORNERS + size_t(x)]; }
-
-    const Shading& Sample(int px, int py, int k) {
-        int& index = m_SampleIndex[size_t(py) * TILE_ART_PIXELS + size_t(px)];
-        if (index < 0) {
-            index = int(m_Samples.size() / SAMPLES);
-            for (int j = 0; j < SAMPLES; ++j)
-                m_Samples.push_back(
-                    ShadeTile(m_Version, SampleAt(px, j % SUPERSAMPLE), SampleAt(py, j / SUPERSAMPLE)));
+    const auto shade = [&](float u, float v, Point& out) {
+        const Shading shading = ShadeTile(version, u, v);
+        if (!shading.visible()) {
+            out = {};
+            return;
         }
-        return m_Samples[size_t(index) * SAMPLES + size_t(k)];
-    }
+        shading.ApplyLanes(base, out.c);
+        out.a = 1;
+    };
+    std::vector<Point> corners(size_t(CORNERS) * size_t(CORNERS));
+    for (int y = 0; y < CORNERS; ++y)
+        for (int x = 0; x < CORNERS; ++x) shade(float(x), float(y), corners[size_t(y) * CORNERS + x]);
 
-private:
-    GridElementSettingVer m_Version;
-    std::vector<Shading> m_Corners;
-    std::vector<int> m_SampleIndex;
-    std::vector<Shading> m_Samples;
-};
+    const float e = 4.0f / 255.0f;  // as Close
+    const auto closeLanes = [e](Four a, Four b) {
+        const Four d = a - b;
+        return (d < e) & (-d < e);  // |d| < e, as fabs
+    };
+    for (int py = 0; py < TILE_ART_PIXELS; ++py)
+        for (int px = 0; px < TILE_ART_PIXELS; ++px) {
+            const Point* top = &corners[size_t(py) * CORNERS + px];
+            const Point* around[] = {&top[0], &top[1], &top[CORNERS], &top[CORNERS + 1]};
+            const Point& c00 = *around[0];
+            bool alphaFlat = true;
+            for (int j = 1; j < 4; ++j) alphaFlat = alphaFlat && std::fabs(c00.a - around[j]->a) < e;
+            FourMask flat[GROUPS];
+            bool anyEdge = false;
+            for (int k = 0; k < GROUPS; ++k) {
+                flat[k] = alphaFlat ? FourMask{-1, -1, -1, -1} : FourMask{};
+                for (int j = 1; j < 4; ++j)
+                    flat[k] &= closeLanes(c00.c.r[k], around[j]->c.r[k]) &
+                               closeLanes(c00.c.g[k], around[j]->c.g[k]) &
+                               closeLanes(c00.c.b[k], around[j]->c.b[k]);
+                for (int lane = 0; lane < 4; ++lane)
+                    anyEdge |= !flat[k][lane] && 4 * k + lane < SUGGESTION_SLOT;
+            }
+            // Premultiplied sums, as Premultiplied::Add makes them.
+            Four r[GROUPS] = {}, g[GROUPS] = {}, b[GROUPS] = {};
+            float flatA = 0;
+            for (const Point* c : around) {
+                for (int k = 0; k < GROUPS; ++k) {
+                    r[k] += c->c.r[k] * c->a * 0.25f;
+                    g[k] += c->c.g[k] * c->a * 0.25f;
+                    b[k] += c->c.b[k] * c->a * 0.25f;
+                }
+                flatA += c->a * 0.25f;
+            }
+            float edgeA = 0;
+            if (anyEdge) {
+                Four er[GROUPS] = {}, eg[GROUPS] = {}, eb[GROUPS] = {};
+                const float weight = 1.0f / SAMPLES;
+                for (int j = 0; j < SAMPLES; ++j) {
+                    Point sample;
+                    shade(SampleAt(px, j % SUPERSAMPLE), SampleAt(py, j / SUPERSAMPLE), sample);
+                    for (int k = 0; k < GROUPS; ++k) {
+                        er[k] += sample.c.r[k] * sample.a * weight;
+                        eg[k] += sample.c.g[k] * sample.a * weight;
+                        eb[k] += sample.c.b[k] * sample.a * weight;
+                    }
+                    edgeA += sample.a * weight;
+                }
+                for (int k = 0; k < GROUPS; ++k) {
+                    r[k] = flat[k] ? r[k] : er[k];
+                    g[k] = flat[k] ? g[k] : eg[k];
+                    b[k] = flat[k] ? b[k] : eb[k];
+                }
+            }
+            for (int k = 0; k < SUGGESTION_SLOT; ++k) {
+                const int group = k / 4, lane = k % 4;
+                const Premultiplied sum{r[group][lane], g[group][lane], b[group][lane],
+                                        flat[group][lane] ? flatA : edgeA};
+                const Rect area = SlotRect(k);
+                rgba[size_t(area.y + py) * size_t(atlasWidth) + size_t(area.x + px)] = Pack(sum);
+            }
+        }
+}
 
 std::vector<uint32_t> PaintAtlas(GridElementSettingVer version, int width, int height) {
     std::vector<uint32_t> rgba(size_t(width) * size_t(height), 0);
-    SetShading shading(version);
-    for (int slot = 0; slot < SUGGESTION_SLOT; ++slot) {
-        const Color base = TileBaseColor(GridElementType(slot));
-        PaintSlot(
-            rgba, width, slot, [&](int x, int y) { return shading.Corner(x, y).Apply(base); },
-            [&](int px, int py, int k) { return shading.Sample(px, py, k).Apply(base); });
-    }
+    PaintColourSlots(rgba, width, version);
     PaintSlot(
         rgba, width, SUGGESTION_SLOT,
         [version](int x, int y) { return PaintSuggestion(version, float(x), float(y)); },
