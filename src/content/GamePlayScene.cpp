@@ -15,6 +15,7 @@
 #include "engine/Physics.h"
 #include "engine/Pool.h"
 #include "engine/Render.h"
+#include "engine/TextureStore.h"
 #include "engine/Ui.h"
 #include "flow/GameManager.h"
 #include "pieces/PlayerInput.h"
@@ -115,6 +116,17 @@ PlayerInput* AddInput(Engine& engine, Camera* camera) {
 }
 
 }  // namespace
+
+void GameArtLibrary::Update() {
+    if (++m_Frames <= WARM_UP_AFTER_FRAMES) return;
+    const TextureStore& textures = engine().textures();
+    for (const TileArtSet& set : artSets)
+        if (set.texture >= 0 && !textures.IsPainted(set.texture)) {
+            textures.Get(set.texture);
+            return;
+        }
+    SetEnabled(false);
+}
 
 void BuildGamePlay(Scene&) {
     Engine& engine = Engine::Get();

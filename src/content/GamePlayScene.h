@@ -10,10 +10,20 @@ namespace Tolm {
 
 class Scene;
 
-// Holds the scene's data assets (the three art sets) for as long as the scene lives.
+// Holds the scene's data assets (the three art sets) for as long as the scene lives. The set on the
+// board is painted when first drawn; the other two, which the pause popup and the menu preview, one
+// a frame once the game has run a moment, so that neither the start nor the popup's first frame
+// waits for them. Then it stops updating.
 class GameArtLibrary final : public BaseBehaviour {
 public:
+    static constexpr int WARM_UP_AFTER_FRAMES = 30;
+
     std::array<TileArtSet, 3> artSets;
+
+    void Update() override;
+
+private:
+    int m_Frames = 0;
 };
 
 void BuildGamePlay(Scene& scene);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "content/GamePlayScene.h"
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
@@ -86,6 +87,30 @@ TEST_F(ScenesTest, GamePlayStartsUpToPlayWithTheBoardAndScores) {
     for (const DrawItem& item : list.items)
         scoreTexts += item.kind == DrawItem::Kind::Text && item.text == "0";
     EXPECT_EQ(scoreTexts, 2) << "score and high score";
+}
+
+// The tile styles are painted when first drawn, and the two the popups preview one a frame once the
+// game has run a moment; then the library stops updating.
+TEST_F(ScenesTest, TileStylesArePaintedAfterTheStartOneAFrame) {
+    Boot();
+    auto* library = engine->FindObjectOfType<GameArtLibrary>();
+    ASSERT_NE(library, nullptr);
+    const TextureStore& textures = engine->textures();
+    const auto painted = [&] {
+        int count = 0;
+        for (const TileArtSet& set : library->artSets) count += textures.IsPainted(set.texture);
+        return count;
+    };
+    EXPECT_EQ(painted(), 0) << "nothing drawn yet";
+    for (int frame = 0, before = 0; frame < 2 * GameArtLibrary::WARM_UP_AFTER_FRAMES && painted() < 3;
+         ++frame) {
+        platform.Step(*engine);
+        EXPECT_LE(painted(), before + 1) << "one style a frame, frame " << frame;
+        before = painted();
+    }
+    EXPECT_EQ(painted(), 3);
+    platform.Step(*engine);
+    EXPECT_FALSE(library->enabled());
 }
 
 }  // namespace
