@@ -235,7 +235,8 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
     struct Step {
         const char* what;
         std::function<void()> change;
-        bool small;  // drawn again only around the change
+        bool small;                // drawn again only around the change
+        bool releaseKept = false;  // the renderer lets go of its kept picture first (an idle window)
     };
     const std::vector<Step> steps = {
         {"first frame", [] {}, false},
@@ -251,6 +252,8 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
         {"it fades in", [&] { fade(0.3f, 70); }, false},
         {"further", [&] { fade(0.5f, 80); }, false},
         {"further still", [&] { fade(0.7f, 90); }, false},
+        {"after an idle", [&] { fade(0.75f, 92); }, false, true},
+        {"and on", [&] { fade(0.78f, 93); }, false},
         {"something under it changed",
          [&] {
              list.items[1].color = Color{1, 0, 1, 1};
@@ -277,6 +280,10 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
     ASSERT_TRUE(window.Open(REGULAR, BOLD, error)) << error;
     for (const Step& step : steps) {
         step.change();
+        if (step.releaseKept) {
+            kept.ReleaseKept();
+            window.ReleaseKept();
+        }
         const std::vector<uint32_t> drawn = kept.Render(list, store).rgba;
         whole.Invalidate();
         const std::vector<uint32_t>& want = whole.Render(list, store).rgba;

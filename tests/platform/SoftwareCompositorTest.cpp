@@ -102,6 +102,27 @@ TEST(SoftwareCompositor, FadesBlendTheirTintAndStillTintsDrawTheSame) {
     EXPECT_EQ(compositor.cachedCount(), 4u) << "the untinted copy and one per still tint";
 }
 
+// A picture held at one tint keeps a single copy: a small one its tinted copy (the untinted one
+// ages out), a large one its untinted copy, blended with the tint as drawn.
+TEST(SoftwareCompositor, AStillTintKeepsOneCopy) {
+    for (const int size : {16, 300}) {
+        TextureData texture{4, 4, std::vector<uint32_t>(16, 0xC02080F0), 1};
+        SoftwareCompositor compositor;
+        std::vector<uint32_t> first;
+        for (int frame = 0; frame <= SoftwareCompositor::KEEP_FRAMES + 2; ++frame) {
+            Canvas canvas(size, size, RED);
+            compositor.BeginFrame();
+            compositor.Blit(canvas.target, 0, texture, {0, 0, 4, 4}, {0, 0, size, size},
+                            {200, 255, 100, 180});
+            compositor.EndFrame();
+            if (frame == 0) first = canvas.pixels;
+            EXPECT_EQ(canvas.pixels, first) << size << " px, frame " << frame;
+        }
+        EXPECT_EQ(compositor.cachedCount(), 1u) << size << " px";
+        EXPECT_EQ(compositor.cachedBytes(), size_t(size) * size_t(size) * 4u) << size << " px";
+    }
+}
+
 TEST(SoftwareCompositor, CopiesOfAnAnimatedSizeDoNotPileUp) {
     TextureData texture{8, 8, std::vector<uint32_t>(64, WHITE), 1};
     Canvas canvas(64, 64, CLEAR);

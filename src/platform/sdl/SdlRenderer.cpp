@@ -341,6 +341,11 @@ void SdlRenderer::Invalidate() {
     m_BackdropItems = 0;
 }
 
+void SdlRenderer::ReleaseKept() {
+    std::vector<uint32_t>().swap(m_Backdrop);
+    m_BackdropItems = 0;
+}
+
 void SdlRenderer::Remember(const DrawList& list, const TextureStore& textures) {
     m_LastItems.resize(list.items.size());
     m_LastVersions.resize(list.items.size());
@@ -616,6 +621,10 @@ PixelRect OffscreenRenderer::lastDamage() const {
 
 void OffscreenRenderer::Invalidate() {
     if (m_Renderer) m_Renderer->Invalidate();
+}
+
+void OffscreenRenderer::ReleaseKept() {
+    if (m_Renderer) m_Renderer->ReleaseKept();
 }
 
 bool OffscreenRenderer::WritePng(const std::string& pngPath, std::string& error) const {

@@ -43,6 +43,9 @@ public:
     PixelRect lastDamage() const { return m_Damage; }
     // The next Draw into the pixel target repaints all of it, as after its pixels were touched.
     void Invalidate();
+    // Frees the picture kept under a repeating change (see DrawChanges); it is made again if the
+    // change goes on. For a window about to idle.
+    void ReleaseKept();
 
 private:
     struct CachedTexture {
@@ -135,9 +138,10 @@ public:
     bool WritePng(const std::string& pngPath, std::string& error) const;
     const RenderedImage& image() const { return m_Rendered ? m_Image : m_Empty; }
     int lastDrawCalls() const;
-    // See SdlRenderer::lastDamage and Invalidate.
+    // See SdlRenderer::lastDamage, Invalidate and ReleaseKept.
     PixelRect lastDamage() const;
     void Invalidate();
+    void ReleaseKept();
     // See SdlRenderer::SetBlitAxisAligned; on unless turned off here.
     void SetBlitAxisAligned(bool enabled);
 

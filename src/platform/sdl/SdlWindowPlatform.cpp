@@ -17,6 +17,9 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace Tolm {
 
@@ -377,6 +380,7 @@ void SdlWindowPlatform::Render(Engine& engine) {
     if (present) SDL_RenderPresent(m_SdlRenderer);
     m_RenderedVersion = engine.visualVersion();
     ++m_RenderedFrames;
+    m_Trimmed = false;
 }
 
 PixelRect SdlWindowPlatform::FramePlace() const {
@@ -577,6 +581,15 @@ double SdlWindowPlatform::QuietSeconds(Engine& engine, double period) const {
     return due > 2 * period ? due : 0;
 }
 
+void SdlWindowPlatform::ReleaseIdleMemory() {
+    m_Trimmed = true;
+    if (m_Compositor) m_Compositor->ReleaseKept();
+#ifdef __GLIBC__
+    // Freed picture buffers go back to the system instead of staying in the heap's free lists.
+    malloc_trim(0);
+#endif
+}
+
 int SdlWindowPlatform::Run(Engine& engine) {
     if (!m_Renderer) {
         Logger::LogError("the window was not opened");
@@ -590,6 +603,7 @@ int SdlWindowPlatform::Run(Engine& engine) {
         const int rate = engine.screen().targetFrameRate;
         const double period = 1.0 / double(rate > 0 && rate <= 240 ? rate : 60);
         if (const double quiet = QuietSeconds(engine, period); quiet > 0) {
+            if (!m_Trimmed) ReleaseIdleMemory();
             // Nothing changes before input or the next timed wait: sleep in the event wait without
             // taking the event, which the next pass handles before its frame.
             const double wake = RealSeconds() + quiet;

@@ -106,6 +106,8 @@ private:
     bool Step(Engine& engine);
     // How long the loop may sleep before the next frame, 0 when it is due at the normal rate.
     double QuietSeconds(Engine& engine, double period) const;
+    // Before a quiet sleep: what only an animation needs is freed.
+    void ReleaseIdleMemory();
     // Returns true when the event asks to quit.
     bool HandleEvent(const SDL_Event& event, Engine& engine);
     // Focus, visibility and minimising; true when the event was one of them.
@@ -163,6 +165,7 @@ private:
     long m_RenderedFrames = 0;
     long m_Steps = 0;
     int m_UnchangedFrames = 0;
+    bool m_Trimmed = false;  // ReleaseIdleMemory ran since the last drawn frame
     std::FILE* m_FrameLog = nullptr;
 };
 

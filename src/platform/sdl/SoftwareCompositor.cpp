@@ -380,21 +380,31 @@ bool SoftwareCompositor::Blit(const PixelTarget& target, int textureIndex, const
     tint = InOrder(tint, target.blueFirst);
     Key key{textureIndex,  texture.version,   source.x,           source.y, source.width,
             source.height, destination.width, destination.height, WHITE,    target.blueFirst};
+    const uint32_t packedTint = tint.packed();
+    if (packedTint != WHITE) {
+        Key tintedKey = key;
+        tintedKey.tint = packedTint;
+        if (auto tinted = m_Cache.find(tintedKey); tinted != m_Cache.end()) {
+            tinted->second.lastUsed = m_Frame;
+            Composite(target, tinted->second, destination);
+            return true;
+        }
+    }
     auto found = m_Cache.find(key);
     Prepared& base =
         found != m_Cache.end()
             ? found->second
             : Insert(key, Prepare(texture, source, destination.width, destination.height, target.blueFirst));
     base.lastUsed = m_Frame;
-    const uint32_t packedTint = tint.packed();
     if (packedTint == WHITE) {
         Composite(target, base, destination);
         return true;
     }
     key.tint = packedTint;
-    if (auto tinted = m_Cache.find(key); tinted != m_Cache.end()) {
-        tinted->second.lastUsed = m_Frame;
-        Composite(target, tinted->second, destination);
+    // A large picture is drawn tinted from its one copy: a second, tinted copy would double its
+    // memory to save a blend that only its damaged part needs.
+    if (base.pixels.size() > MAX_TINTED_COPY_PIXELS) {
+        CompositeTinted(target, base, destination, tint);
         return true;
     }
     // Drawn with this tint in the frame before too: it holds still, so it is worth a copy.

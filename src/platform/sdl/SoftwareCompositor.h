@@ -1,7 +1,8 @@
 // Draws upright quads straight into 32-bit RGBA pixels in memory. A scaled copy is prepared once as
 // premultiplied pixels at its drawn size and kept while it is drawn; a tint is applied while
 // blending, so a fade costs one pass a frame and never re-samples. A tint that holds still for two
-// frames gets a tinted copy of its own, so still pictures are plain copies and blends.
+// frames gets a tinted copy of its own (small pictures only), so still pictures are plain copies
+// and blends.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,7 @@ public:
     // they hold more than the byte cap: what animates through many sizes costs little memory.
     static constexpr long KEEP_FRAMES = 60;
     static constexpr size_t MAX_CACHED_BYTES = size_t(64) << 20;
+    static constexpr size_t MAX_TINTED_COPY_PIXELS = 256 * 256;
 
     void BeginFrame() { ++m_Frame; }
     void EndFrame();
