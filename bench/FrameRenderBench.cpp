@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Allocations.h"
 #include "BenchGame.h"
 #include "Measured.h"
 #include "app/HeadlessDriver.h"
@@ -51,18 +52,14 @@ public:
         SetTray({9, 8, 6}, {5, 8, 1});
     }
 
-    // The frame a window would draw: the draw list of the engine's state, rendered where it
+    // The frame a window would draw: the engine's draw list of its state, rendered where it
     // changed since the last one.
     const RenderedImage& Render() {
-        engine().BuildDrawList(m_List);
-        return m_Renderer.Render(m_List, engine().textures());
+        return m_Renderer.Render(engine().UpdateDrawList(), engine().textures());
     }
 
-    void BuildList() {
-        engine().BuildDrawList(m_List);
-        benchmark::DoNotOptimize(m_List.items.data());
-    }
-    const DrawList& list() const { return m_List; }
+    void BuildList() { benchmark::DoNotOptimize(engine().UpdateDrawList().items.data()); }
+    const DrawList& list() { return engine().UpdateDrawList(); }
     const OffscreenRenderer& renderer() const { return m_Renderer; }
     // The next Render draws the whole frame, as one that changed everywhere.
     void Invalidate() { m_Renderer.Invalidate(); }
@@ -70,7 +67,6 @@ public:
 
 private:
     OffscreenRenderer m_Renderer;
-    DrawList m_List;
 };
 
 // The finger moves one cell each frame on a loop that passes legal drops, drops that complete
@@ -162,6 +158,7 @@ private:
 };
 
 // The dragged frame as the engine pays for it in a window: the logic frame and the draw list.
+// allocs and listAllocs: heap allocations an iteration in the whole frame and in the draw list.
 void BM_DraggedFrameSpacedCold(benchmark::State& state) {
     RenderedGame game;
     if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
@@ -171,18 +168,52 @@ void BM_DraggedFrameSpacedCold(benchmark::State& state) {
     if (!start || !error.empty()) return state.SkipWithError(("drag: " + error).c_str());
     game.Render();
     SpacedFrames spaced(state);
+    long frameAllocations = 0, listAllocations = 0;
     for (int step = 0; auto _ : state) {
         spaced.Wait();
         const Vector2 at{start->x + 61.0f * float(step % 4), start->y - 61.0f * float(step / 4 % 2)};
         ++step;
         Bench::Measured([&] {
+            t_Allocations = 0;
+            t_CountAllocations = true;
             game.driver().Move(at);
+            const long logic = t_Allocations;
             game.BuildList();
+            t_CountAllocations = false;
+            frameAllocations += t_Allocations;
+            listAllocations += t_Allocations - logic;
         });
     }
     state.counters["items"] = double(game.list().items.size());
+    state.counters["allocs"] =
+        benchmark::Counter(double(frameAllocations), benchmark::Counter::kAvgIterations);
+    state.counters["listAllocs"] =
+        benchmark::Counter(double(listAllocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DraggedFrameSpacedCold)->Unit(benchmark::kMicrosecond)->Iterations(240);
+
+// The draw-list half of the same frames alone: the logic frame runs outside the timing, then the
+// caches are evicted before the list is built.
+void BM_DraggedFrameDrawListSpacedCold(benchmark::State& state) {
+    RenderedGame game;
+    if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
+    game.SetUpMidGame();
+    std::string error;
+    const auto start = game.driver().DragPiece(0, 3, 4, error);
+    if (!start || !error.empty()) return state.SkipWithError(("drag: " + error).c_str());
+    game.Render();
+    SpacedFrames spaced(state);
+    for (int step = 0; auto _ : state) {
+        state.PauseTiming();
+        game.driver().Move({start->x + 61.0f * float(step % 4), start->y - 61.0f * float(step / 4 % 2)});
+        ++step;
+        state.ResumeTiming();
+        spaced.Wait();
+        Bench::Measured([&] { game.BuildList(); });
+    }
+    state.counters["items"] = double(game.list().items.size());
+}
+BENCHMARK(BM_DraggedFrameDrawListSpacedCold)->Unit(benchmark::kMicrosecond)->Iterations(240);
 
 // Each iteration is one frame of the pause popup fading in over a mid-game board, as drawn; the
 // popup closes and settles outside the timing every 40 frames.

@@ -112,6 +112,38 @@ void BM_BuildDrawListMidGame(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawListMidGame);
 
+// The same list sorted and built whole, as after a drawable was added or destroyed.
+void BM_BuildDrawListMidGameWhole(benchmark::State& state) {
+    MidGameScene scene;
+    DrawList list;
+    for (auto _ : state) {
+        scene.engine->MarkVisualChange();
+        scene.engine->BuildDrawList(list);
+        benchmark::DoNotOptimize(list.items.data());
+    }
+    state.counters["items"] = double(list.items.size());
+}
+BENCHMARK(BM_BuildDrawListMidGameWhole);
+
+// The held piece moved and one cell recoloured between two builds, as in a dragged frame.
+void BM_BuildDrawListMidGameHeldPieceMoved(benchmark::State& state) {
+    MidGameScene scene;
+    Engine& e = *scene.engine;
+    GameObject* piece = e.FindObject("piece");
+    auto* cell = e.FindObject("board")->children()[42]->children()[1]->GetComponent<SpriteRenderer>();
+    DrawList list;
+    e.BuildDrawList(list);
+    for (int step = 0; auto _ : state) {
+        piece->SetLocalPosition({-3.5f + 0.25f * float(step % 8), -7.5f, 0});
+        cell->SetAlpha(step % 2 ? 1.0f : 0.5f);
+        ++step;
+        e.BuildDrawList(list);
+        benchmark::DoNotOptimize(list.items.data());
+    }
+    state.counters["items"] = double(list.items.size());
+}
+BENCHMARK(BM_BuildDrawListMidGameHeldPieceMoved);
+
 void BM_RaycastUiMidGame(benchmark::State& state) {
     MidGameScene scene;
     EventSystem& events = scene.engine->eventSystem();

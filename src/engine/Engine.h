@@ -72,7 +72,10 @@ public:
         m_Clock.time += seconds * double(m_Clock.timeScale);
         m_Clock.unscaledTime += seconds;
     }
+    // The draw list of the scene as it is now, copied into out.
     void BuildDrawList(DrawList& out);
+    // The same list, kept by the engine and valid until the next change of the scene.
+    const DrawList& UpdateDrawList();
     // Focus lost or regained: delivered to every live component at once.
     void DispatchFocus(bool hasFocus);
     bool hasFocus() const { return m_HasFocus; }

@@ -24,7 +24,11 @@ bool SameAffine(const Affine2& x, const Affine2& y) {
 }  // namespace
 
 void Engine::BuildDrawList(DrawList& out) {
-    m_RenderList->Build(out);
+    out = m_RenderList->Update();
+}
+
+const DrawList& Engine::UpdateDrawList() {
+    return m_RenderList->Update();
 }
 
 void Engine::MarkVisualChange() {
@@ -54,9 +58,9 @@ void RenderList::Sort() {
     for (Component* c : m_Engine.components()) {
         if (c->destroyed()) continue;
         if (Renderer* renderer = c->AsRenderer())
-            m_Units.push_back({renderer->sortingOrder(), sequence++, renderer, nullptr, 0, true, false});
+            m_Units.push_back({renderer->sortingOrder(), sequence++, renderer, nullptr, 0, 0, true, false});
         else if (Canvas* canvas = c->AsCanvas())
-            m_Units.push_back({canvas->sortingOrder(), sequence++, nullptr, canvas, 0, true, false});
+            m_Units.push_back({canvas->sortingOrder(), sequence++, nullptr, canvas, 0, 0, true, false});
         else if (Camera* camera = c->AsCamera())
             m_Cameras.push_back(camera);
     }
@@ -80,6 +84,7 @@ void RenderList::Sort() {
     }
     if (m_Items.size() < items) m_Items.resize(items);
     if (m_Canvases.size() < canvases) m_Canvases.resize(canvases);
+    m_Recompose = true;
 }
 
 void RenderList::CheckView() {
@@ -141,18 +146,25 @@ void RenderList::Resolve(GameObject& object) {
 void RenderList::BuildCanvas(Unit& unit) {
     Canvas* canvas = unit.canvas;
     CanvasItems& items = m_Canvases[unit.slot];
+    const bool wasShown = unit.shown;
+    const size_t wasUsed = items.used;
     const bool needsCamera = canvas->renderMode() == Canvas::RenderMode::WorldSpace;
     unit.shown = canvas->isActiveAndEnabled() && (m_Camera || !needsCamera) && canvas->isRootCanvas();
     items.used = 0;
     items.placed.clear();
-    if (!unit.shown) return;
-    canvas->Refresh();
-    PlaceCanvasGraphics(*canvas, m_WorldToPixels, items.placed);
-    const TextureStore& textures = m_Engine.textures();
-    for (const PlacedGraphic& p : items.placed) {
-        if (items.used == items.items.size()) items.items.emplace_back();
-        if (p.graphic->BuildItem(p, textures, items.items[items.used])) ++items.used;
+    if (unit.shown) {
+        canvas->Refresh();
+        PlaceCanvasGraphics(*canvas, m_WorldToPixels, items.placed);
+        const TextureStore& textures = m_Engine.textures();
+        for (const PlacedGraphic& p : items.placed) {
+            if (items.used == items.items.size()) items.items.emplace_back();
+            if (p.graphic->BuildItem(p, textures, items.items[items.used])) ++items.used;
+        }
     }
+    if (unit.shown != wasShown || items.used != wasUsed)
+        m_Recompose = true;
+    else if (!m_Recompose)
+        std::copy_n(items.items.begin(), items.used, m_List.items.begin() + unit.at);
 }
 
 void RenderList::BuildCanvases() {
@@ -178,27 +190,30 @@ void RenderList::BuildRenderers() {
         Unit& unit = m_Units[index];
         unit.dirty = false;
         const Renderer* renderer = unit.renderer;
+        const bool wasShown = unit.shown;
+        DrawItem& item = m_Items[unit.slot];
         unit.shown = m_Camera && renderer->isActiveAndEnabled() &&
-                     renderer->BuildItem(m_WorldToPixels, textures, m_Items[unit.slot]);
+                     renderer->BuildItem(m_WorldToPixels, textures, item);
+        if (unit.shown != wasShown)
+            m_Recompose = true;
+        else if (unit.shown && !m_Recompose)
+            m_List.items[unit.at] = item;
     }
     m_DirtyRenderers.clear();
 }
 
-void RenderList::Build(DrawList& out) {
-    BuildCanvases();
-    BuildRenderers();
-    out.width = m_Width;
-    out.height = m_Height;
-    out.clearColor = m_Camera ? m_Camera->backgroundColor() : Color::Black();
+void RenderList::Compose() {
+    m_Recompose = false;
     size_t used = 0;
     auto copy = [&](const DrawItem& item) {
-        if (used == out.items.size())
-            out.items.push_back(item);
+        if (used == m_List.items.size())
+            m_List.items.push_back(item);
         else
-            out.items[used] = item;
+            m_List.items[used] = item;
         ++used;
     };
-    for (const Unit& unit : m_Units) {
+    for (Unit& unit : m_Units) {
+        unit.at = uint32_t(used);
         if (!unit.shown) continue;
         if (unit.renderer) {
             copy(m_Items[unit.slot]);
@@ -207,7 +222,17 @@ void RenderList::Build(DrawList& out) {
         const CanvasItems& items = m_Canvases[unit.slot];
         for (size_t i = 0; i < items.used; ++i) copy(items.items[i]);
     }
-    out.items.resize(used);
+    m_List.items.resize(used);
+}
+
+const DrawList& RenderList::Update() {
+    BuildCanvases();
+    BuildRenderers();
+    if (m_Recompose) Compose();
+    m_List.width = m_Width;
+    m_List.height = m_Height;
+    m_List.clearColor = m_Camera ? m_Camera->backgroundColor() : Color::Black();
+    return m_List;
 }
 
 const std::vector<PlacedGraphic>& RenderList::PlacedGraphics() {

@@ -31,8 +31,9 @@ public:
         m_Touched.clear();
     }
 
-    // Brings the list up to date and copies it out (the copy reuses out's items and their texts).
-    void Build(DrawList& out);
+    // Brings the list up to date: a changed item is written in place while the items drawn stay
+    // the same ones, else the list is put together again from every unit's items.
+    const DrawList& Update();
     // The graphics of the drawn canvases bottom to top, each in hierarchy order, placed for the
     // scene as it is now: what the event system's ray cast reads.
     const std::vector<PlacedGraphic>& PlacedGraphics();
@@ -45,6 +46,7 @@ private:
         Renderer* renderer;
         Canvas* canvas;
         uint32_t slot;  // into m_Items for a renderer, m_Canvases for a canvas
+        uint32_t at;    // its first item in m_List, while m_Recompose is false
         bool dirty;
         bool shown;
     };
@@ -62,8 +64,10 @@ private:
     void BuildCanvases();
     void BuildRenderers();
     void BuildCanvas(Unit& unit);
+    void Compose();
 
     Engine& m_Engine;
+    DrawList m_List;
     std::vector<Unit> m_Units;  // in draw order
     std::vector<DrawItem> m_Items;
     std::vector<CanvasItems> m_Canvases;
@@ -76,6 +80,7 @@ private:
     uint32_t m_Generation = 1;  // an object touched in this generation is already in m_Touched
     bool m_Restructure = true;
     bool m_PlacedStale = true;
+    bool m_Recompose = true;  // the items drawn changed: m_List is put together again
     Camera* m_Camera = nullptr;
     Affine2 m_WorldToPixels;
     int m_Width = -1;
