@@ -437,10 +437,10 @@ TileArtSet BuildTileArt(TextureStore& textures, GridElementSettingVer version) {
     int texture = textures.Find(name);
     if (texture < 0) {
         // Only the set on the board is painted at start; the others when a preview first shows them.
-        const int width = ATLAS_COLUMNS * TILE_ART_PIXELS;
-        const int height = (SLOT_COUNT + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * TILE_ART_PIXELS;
-        texture = textures.CreateLazy(
-            name, width, height, [version, width, height] { return PaintAtlas(version, width, height); });
+        constexpr int width = ATLAS_COLUMNS * TILE_ART_PIXELS;
+        constexpr int height = (SLOT_COUNT + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * TILE_ART_PIXELS;
+        texture = textures.CreateLazy(name, width, height,
+                                      [version] { return PaintAtlas(version, width, height); });
     }
 
     TileArtSet set;
