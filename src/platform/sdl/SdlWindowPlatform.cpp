@@ -187,8 +187,6 @@ bool SdlWindowPlatform::Open(std::string& error) {
         m_FrameLog = std::fopen(m_Options.frameLogPath.c_str(), "w");
         if (!m_FrameLog) Logger::LogError("window: cannot write the frame log " + m_Options.frameLogPath);
     }
-    std::string audioInfo;
-    m_Audio.Open(audioInfo);  // logs which driver is in use; the game runs silent without one
     return true;
 }
 
@@ -366,6 +364,7 @@ bool SdlWindowPlatform::HandleEvent(const SDL_Event& event, Engine& engine) {
 }
 
 void SdlWindowPlatform::Render(Engine& engine) {
+    m_PresentSeconds = 0;
     engine.BuildDrawList(m_DrawList);
     bool present = true;
     const bool tried = m_Compositor != nullptr;
@@ -377,7 +376,11 @@ void SdlWindowPlatform::Render(Engine& engine) {
         m_FullRedraw = true;  // the window no longer shows the last composited frame
         present = true;
     }
-    if (present) SDL_RenderPresent(m_SdlRenderer);
+    if (present) {
+        const double started = RealSeconds();
+        SDL_RenderPresent(m_SdlRenderer);
+        m_PresentSeconds = RealSeconds() - started;
+    }
     m_RenderedVersion = engine.visualVersion();
     ++m_RenderedFrames;
     m_Trimmed = false;
@@ -458,7 +461,11 @@ bool SdlWindowPlatform::DrawOnWindowSurface(const TextureStore& textures, const 
         shown = {0, 0, surface->w, surface->h};
     }
     // Only the changed rectangle goes to the display.
-    if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(m_Window, &shown, 1);
+    if (shown.w > 0 && shown.h > 0) {
+        const double started = RealSeconds();
+        SDL_UpdateWindowSurfaceRects(m_Window, &shown, 1);
+        m_PresentSeconds = RealSeconds() - started;
+    }
     m_FullRedraw = false;
     return true;
 }
@@ -560,13 +567,21 @@ bool SdlWindowPlatform::Step(Engine& engine) {
     // The version also catches changes made outside Frame (queued SDK work, focus handlers).
     const bool draw = changed || m_HadInput || m_NeedsRender || engine.visualVersion() != m_RenderedVersion;
     if (draw) Render(engine);
+    // The sound device opens once the game shows (finding none can take a tenth of a second);
+    // nothing plays before that.
+    if (!m_AudioTried && m_RenderedFrames >= 2) {
+        m_AudioTried = true;
+        std::string audioInfo;
+        m_Audio.Open(audioInfo);  // logs which driver is in use; the game runs silent without one
+    }
     m_UnchangedFrames = draw ? 0 : std::min(m_UnchangedFrames + 1, QUIET_AFTER_FRAMES);
     m_Audio.Idle(now);
     if (m_FrameLog) {
         timespec wall{};
         clock_gettime(CLOCK_REALTIME, &wall);
-        std::fprintf(m_FrameLog, "%lld.%06ld %.3f %d\n", static_cast<long long>(wall.tv_sec),
-                     wall.tv_nsec / 1000, (RealSeconds() - now) * 1000.0, draw ? 1 : 0);
+        std::fprintf(m_FrameLog, "%lld.%06ld %.3f %d %.3f\n", static_cast<long long>(wall.tv_sec),
+                     wall.tv_nsec / 1000, (RealSeconds() - now) * 1000.0, draw ? 1 : 0,
+                     draw ? m_PresentSeconds * 1000.0 : 0.0);
     }
     m_HadInput = false;
     m_NeedsRender = false;

@@ -29,8 +29,8 @@ struct WindowOptions {
     float windowScale = 0;                        // 0: fit ~90% of the display
     std::string fontPath = DEFAULT_FONT;
     std::string boldFontPath = DEFAULT_BOLD_FONT;
-    // Per frame: "wall-clock seconds, milliseconds of work (logic and drawing), 1 when drawn";
-    // tools/window-frames reads it. Empty: no log.
+    // Per frame: "wall-clock seconds, milliseconds of work (logic and drawing), 1 when drawn,
+    // milliseconds of that showing it on the display"; tools/window-frames reads it. Empty: no log.
     std::string frameLogPath;
     Files* files = nullptr;  // the file layer the stores write through; null: the system's
     // While nothing animates, the loop sleeps until input, a timed wait or at most
@@ -53,7 +53,8 @@ public:
     SdlWindowPlatform(const SdlWindowPlatform&) = delete;
     SdlWindowPlatform& operator=(const SdlWindowPlatform&) = delete;
 
-    // Window, renderer, fonts and audio (silent when there is no sound device).
+    // Window, renderer and fonts. The sound device opens once the first frames are shown (the
+    // game runs silent when there is none).
     bool Open(std::string& error);
     // Frames until the window closes or the game asks to quit; returns the exit code.
     int Run(Engine& engine);
@@ -165,7 +166,10 @@ private:
     long m_RenderedFrames = 0;
     long m_Steps = 0;
     int m_UnchangedFrames = 0;
-    bool m_Trimmed = false;  // ReleaseIdleMemory ran since the last drawn frame
+    bool m_Trimmed = false;
+    bool m_AudioTried = false;
+    double m_PresentSeconds =
+        0;  // of the last drawn frame  // ReleaseIdleMemory ran since the last drawn frame
     std::FILE* m_FrameLog = nullptr;
 };
 
