@@ -218,18 +218,24 @@ void Board::HighlightDropPreview(std::span<GridElement* const> checkingElements,
                                  std::span<GridElement* const> breakingElements,
                                  const GridElementTypeData& data) {
     if (!isInitialized()) return;
-    CellBits previewed = 0;
-    for (auto cells : {checkingElements, breakingElements})
-        for (const GridElement* cell : cells)
-            if (cell && InsideGrid(cell->coordinate.x, cell->coordinate.y))
-                previewed |= Cells::Bit(cell->coordinate.x, cell->coordinate.y);
+    auto bitOf = [](const GridElement* cell) {
+        return cell && InsideGrid(cell->coordinate.x, cell->coordinate.y)
+                   ? Cells::Bit(cell->coordinate.x, cell->coordinate.y)
+                   : CellBits(0);
+    };
+    CellBits covered = 0, previewed = 0;
+    for (const GridElement* cell : checkingElements) covered |= bitOf(cell);
+    for (const GridElement* cell : breakingElements) previewed |= bitOf(cell);
+    previewed |= covered;
     Cells::ForEach(m_Highlighted & ~previewed, [this](int i) {
         const GridCoordinate c = Cells::At(i);
         m_Grid[size_t(c.x)][size_t(c.y)]->Unhighlight();
     });
-    for (auto cells : {checkingElements, breakingElements})
-        for (GridElement* cell : cells)
-            if (cell) cell->Highlight(data);
+    for (GridElement* cell : checkingElements)
+        if (cell) cell->Highlight(data);
+    // The completed lines run through the covered cells, which already show the piece.
+    for (GridElement* cell : breakingElements)
+        if (cell && !(covered & bitOf(cell))) cell->Highlight(data);
 }
 
 void Board::SyncCellData(const GridElement& cell) {
@@ -248,8 +254,9 @@ void Board::SyncCellLook(const GridElement& cell) {
     const GridElementState shown = cell.state();
     const bool previewed =
         shown == GridElementState::EMPTY_HIGHLIGHT || shown == GridElementState::FILLED_HIGHLIGHT;
-    m_Highlighted = previewed ? m_Highlighted | bit : m_Highlighted & ~bit;
-    m_Suggested = cell.showsSuggestion() ? m_Suggested | bit : m_Suggested & ~bit;
+    // Flipped only when they differ: this runs on every look change of a dragged preview.
+    if (previewed != bool(m_Highlighted & bit)) m_Highlighted ^= bit;
+    if (cell.showsSuggestion() != bool(m_Suggested & bit)) m_Suggested ^= bit;
 }
 
 void Board::ClearElements() {

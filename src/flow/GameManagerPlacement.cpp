@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Board.h"
+#include "core/BoardState.h"
 #include "core/GridElement.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
@@ -72,8 +73,18 @@ void GameManager::HandleMovingBlock(Block* block, Vector3 worldPosition) {
 
 void GameManager::HandleHeldBlockMoved(Block& block) {
     // Every frame, finger resting or not: the preview shows what a release now would do.
-    if (!m_PlacingBlock) CalculateBreakingElements(&block);
     const auto& squares = block.elements();
+    if (!m_PlacingBlock) {
+        CalculateBreakingElements(&block);
+        // The evaluation has just found the cell under each square (a legal drop) or previews no
+        // line at all: the squares need not be looked up on the board a second time.
+        const bool legal = m_CheckingElements.size() == squares.size() && !m_WillBreakElements.empty();
+        for (size_t i = 0; i < squares.size(); ++i) {
+            const bool onBreakingLine = legal && Contains(m_WillBreakElements, m_CheckingElements[i]);
+            block.ScaleSingleChild(int(i), onBreakingLine ? HOVER_SCALE_ON_BREAKING_LINE : HOVER_SCALE);
+        }
+        return;
+    }
     for (size_t i = 0; i < squares.size(); ++i) {
         const GridElement* cell = m_Board->GetElementByWorldPosition(squares[i]->position());
         const bool onBreakingLine = cell && Contains(m_WillBreakElements, cell);
@@ -90,9 +101,13 @@ void GameManager::CalculateBreakingElements(Block* block) {
     // Finding the cell under a square is most of a hover's cost: the first square off the board,
     // over a filled cell or over another square's cell already makes the drop illegal.
     const auto& squares = block->elements();
+    CellBits covered = 0;  // each cell is the board's own, at its own coordinate
     for (GameObject* square : squares) {
         GridElement* cell = m_Board->GetElementByWorldPosition(square->position());
-        if (!cell || cell->isFilled() || Contains(m_CheckingElements, cell)) break;
+        if (!cell || cell->isFilled()) break;
+        const CellBits bit = Cells::Bit(cell->coordinate.x, cell->coordinate.y);
+        if (covered & bit) break;
+        covered |= bit;
         m_CheckingElements.push_back(cell);
     }
     if (m_CheckingElements.size() != squares.size()) {
