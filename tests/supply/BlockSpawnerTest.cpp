@@ -246,6 +246,20 @@ TEST_F(SpawnerTest, TurnCounterStopsAtTheIntLimit) {
     }
 }
 
+// A shape's deals in a row are saved with the tray and may come back at the int limit.
+TEST_F(SpawnerTest, AShapesDealsInARowStopAtTheIntLimit) {
+    constexpr int32_t LIMIT = std::numeric_limits<int32_t>::max();
+    SetRules({Everywhere(1, 100, {DOT})});
+    Initialize();
+    spawner->SetSpawnedCount(5);  // inside the rule, past its first turn, which restarts the counters
+    Record(DOT).spawnedCountOnARow = LIMIT - 1;
+    for (int tray = 0; tray < 3; ++tray) {
+        EmptyTray();
+        spawner->SpawnAllNewBlocks();
+        EXPECT_EQ(Record(DOT).spawnedCountOnARow, LIMIT) << "tray " << tray;
+    }
+}
+
 TEST_F(SpawnerTest, TurnCoveredByNoRuleKeepsThePreviousRuleAndLimits) {
     SetRules({Everywhere(1, 5, {SQUARE2}, 0, {{SQUARE2, 9}}), Everywhere(10, 20, {DOT})});
     Initialize();
