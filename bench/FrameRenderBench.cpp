@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,22 +158,40 @@ private:
     std::vector<uint8_t> m_Evict = std::vector<uint8_t>(size_t(32) << 20);
 };
 
+// A mid-game board with the first piece held over it, drawn once; the finger's path for frame
+// `step` walks four cells right and two rows, passing legal, line-completing and illegal drops.
+// Null (the benchmark skipped) when the game did not start.
+std::optional<Vector2> StartDraggedFrames(RenderedGame& game, benchmark::State& state) {
+    if (!game.ready) {
+        state.SkipWithError(("the game did not start: " + game.error).c_str());
+        return std::nullopt;
+    }
+    game.SetUpMidGame();
+    std::string error;
+    const auto start = game.driver().DragPiece(0, 3, 4, error);
+    if (!start || !error.empty()) {
+        state.SkipWithError(("drag: " + error).c_str());
+        return std::nullopt;
+    }
+    game.Render();
+    return start;
+}
+
+Vector2 FingerAt(Vector2 start, int step) {
+    return {start.x + 61.0f * float(step % 4), start.y - 61.0f * float(step / 4 % 2)};
+}
+
 // The dragged frame as the engine pays for it in a window: the logic frame and the draw list.
 // allocs and listAllocs: heap allocations an iteration in the whole frame and in the draw list.
 void BM_DraggedFrameSpacedCold(benchmark::State& state) {
     RenderedGame game;
-    if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
-    game.SetUpMidGame();
-    std::string error;
-    const auto start = game.driver().DragPiece(0, 3, 4, error);
-    if (!start || !error.empty()) return state.SkipWithError(("drag: " + error).c_str());
-    game.Render();
+    const auto start = StartDraggedFrames(game, state);
+    if (!start) return;
     SpacedFrames spaced(state);
     long frameAllocations = 0, listAllocations = 0;
     for (int step = 0; auto _ : state) {
         spaced.Wait();
-        const Vector2 at{start->x + 61.0f * float(step % 4), start->y - 61.0f * float(step / 4 % 2)};
-        ++step;
+        const Vector2 at = FingerAt(*start, step++);
         Bench::Measured([&] {
             t_Allocations = 0;
             t_CountAllocations = true;
@@ -196,17 +215,12 @@ BENCHMARK(BM_DraggedFrameSpacedCold)->Unit(benchmark::kMicrosecond)->Iterations(
 // caches are evicted before the list is built.
 void BM_DraggedFrameDrawListSpacedCold(benchmark::State& state) {
     RenderedGame game;
-    if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
-    game.SetUpMidGame();
-    std::string error;
-    const auto start = game.driver().DragPiece(0, 3, 4, error);
-    if (!start || !error.empty()) return state.SkipWithError(("drag: " + error).c_str());
-    game.Render();
+    const auto start = StartDraggedFrames(game, state);
+    if (!start) return;
     SpacedFrames spaced(state);
     for (int step = 0; auto _ : state) {
         state.PauseTiming();
-        game.driver().Move({start->x + 61.0f * float(step % 4), start->y - 61.0f * float(step / 4 % 2)});
-        ++step;
+        game.driver().Move(FingerAt(*start, step++));
         state.ResumeTiming();
         spaced.Wait();
         Bench::Measured([&] { game.BuildList(); });
