@@ -74,8 +74,12 @@ std::vector<std::vector<Tap>> Contributions(int sourceSize, int destinationSize)
     return out;
 }
 
+// Rounded half away from zero as lround does (exactly: the sum is exact in double), without the
+// library call that cost more than the resampling around it.
 uint8_t ToByte(float v) {
-    return uint8_t(std::lround(std::clamp(v, 0.0f, 255.0f)));
+    if (!(v > 0.0f)) return 0;  // also NaN
+    if (v >= 255.0f) return 255;
+    return uint8_t(double(v) + 0.5);
 }
 
 bool Clip(const PixelTarget& target, PixelRect& rect, int& skipX, int& skipY) {
