@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Logger.h"
 #include "flow/GameManager.h"
 #include "platform/standins/StandIns.h"
 #include "services/Consts.h"
@@ -81,6 +82,41 @@ TEST_F(PlayEventsTest, GameOverCarriesItsSixParametersInOrder) {
     EXPECT_EQ(params["id_blocks"], "-1,-1,10");
     EXPECT_EQ(params["day"], 0);
     EXPECT_EQ(params["date_first_play"], "15/01/2026");
+}
+
+// A new game from the pause popup is reload_game; from the game-over screen the first is
+// first_replay_game and every later one replay_game, with the play event's parameters.
+TEST_F(PlayEventsTest, NewGamesLogReloadAndReplayEvents) {
+    Restart();  // the second start: play_num 1
+    ASSERT_TRUE(Until(GameState::Playing));
+    Logger::ScopedCapture log;
+    ASSERT_TRUE(Tap("PauseButton"));
+    Seconds(0.6);
+    ASSERT_TRUE(Tap("PauseReplay1Button"));
+    ASSERT_TRUE(Until(GameState::Playing, 5));
+    Seconds(3);  // an interstitial request the new game may make times out
+    const auto reload = Events("reload_game");
+    ASSERT_EQ(reload.size(), 1u);
+    EXPECT_EQ(reload[0].dump(),
+              R"({"event":"reload_game","params":{"play_num":1,"day":0,"date_first_play":"15/01/2026"}})");
+    EXPECT_TRUE(log.Contains("GameMananger | Log Event reload_game: "));
+
+    auto replayAfterALoss = [this] {
+        LoseAGame();  // the game-over screen is up by its end
+        ASSERT_TRUE(Tap("GameOverReplayButton"));
+        ASSERT_TRUE(Until(GameState::Playing, 5));
+    };
+    replayAfterALoss();
+    EXPECT_EQ(Events("first_replay_game").size(), 1u);
+    EXPECT_TRUE(Events("replay_game").empty());
+    replayAfterALoss();
+    EXPECT_EQ(Events("first_replay_game").size(), 1u);
+    const auto replay = Events("replay_game");
+    ASSERT_EQ(replay.size(), 1u);
+    EXPECT_EQ(replay[0].dump(),
+              R"({"event":"replay_game","params":{"play_num":1,"day":0,"date_first_play":"15/01/2026"}})");
+    EXPECT_TRUE(log.Contains("GameMananger | Log Event replay_game: "));
+    EXPECT_EQ(StoredInt(Consts::PREFS_TOTAL_REPLAY_GAME_OVER_TIME_COUNT), 2);
 }
 
 // Two focus losses in one run: the first part of the run is counted once.
