@@ -194,9 +194,9 @@ const TintScale UNTINTED{Rgba8{}};
 // A premultiplied colour over each pixel: the sums of BlendScaled with that colour as every
 // source pixel, without reading or scaling a source.
 void BlendConstant(uint32_t color, uint32_t* dst, int count) {
-    const uint32_t keep = 255 - (color >> 24);
     int x = 0;
 #if defined(__SSE2__)
+    const uint32_t keep = 255 - (color >> 24);
     const __m128i zero = _mm_setzero_si128();
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
     const __m128i k = _mm_set1_epi16(short(keep)), half = _mm_set1_epi16(128);
