@@ -297,13 +297,21 @@ async function main() {
     }
 
     await page.waitFrames(60); // the tray's entrance has finished
-    figures.audioBefore = await page.eval("(() => { const s = Module.SDL2; return s && s.audioContext ? s.audioContext.state : 'none'; })()");
+    // Headless chromium lets sound run before any gesture; the page is tested as a browser that
+    // holds it back sees it: the context is suspended, and the first press must let it run.
+    const audioState = () =>
+      page.eval("(() => { const s = Module.SDL2; return s && s.audioContext ? s.audioContext.state : 'none'; })()");
+    figures.audioAtLoad = await audioState();
+    if (figures.audioAtLoad !== "none") await page.eval("Module.SDL2.audioContext.suspend().then(() => 1)");
+    figures.audioBefore = await audioState();
     const before = await page.state();
     const logStart = (await frameLog(page)).length;
     // The mouse takes the middle piece to the board's upper left, a finger the left piece to
     // its lower right: far apart, so both fit on the empty board (the seed deals the same tray).
     await page.drag("mouse", { x: 360, y: 1100 }, { x: 240, y: 520 });
-    figures.audio = await page.eval("(() => { const s = Module.SDL2; return s && s.audioContext ? s.audioContext.state : 'none'; })()");
+    figures.audio = await audioState();
+    if (figures.audioBefore === "suspended" && figures.audio !== "running")
+      fail(`the sound is ${figures.audio} after the first press`);
     const afterMouse = await page.waitFor("the mouse drop placed", (s) => s.placedBlockCount === before.placedBlockCount + 1);
     await page.waitFrames(30);
     await page.drag("touch", { x: 180, y: 1100 }, { x: 520, y: 720 });
@@ -319,6 +327,26 @@ async function main() {
     figures.dragFrames = dragLog.length;
     figures.dragIntervalMs = { median: percentile(intervals, 50), p95: percentile(intervals, 95), max: Math.max(...intervals) };
     figures.dragWorkMs = { median: percentile(work, 50), p95: percentile(work, 95), max: Math.max(...work) };
+
+    // A tab switched away: the game saves inside the page's visibilitychange event, so the store
+    // holds the game before the handler returns (a closing tab gives no later chance).
+    const hidden = await page.eval(`(() => {
+      const key = "tolm-file:/data/prefs.json";
+      const before = localStorage.getItem(key);
+      Object.defineProperty(document, "hidden", { value: true, configurable: true });
+      Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+      const after = localStorage.getItem(key);
+      delete document.hidden;
+      delete document.visibilityState;
+      document.dispatchEvent(new Event("visibilitychange"));
+      return { before, after };
+    })()`);
+    const boardIn = (text) => (text ? JSON.parse(text).string?.prefs_board_saved_data || "" : "");
+    if (!boardIn(hidden.after) || boardIn(hidden.after) === boardIn(hidden.before))
+      fail(`hiding the tab did not store the board: before ${boardIn(hidden.before)}, after ${boardIn(hidden.after)}`);
+    figures.hiddenSave = `${boardIn(hidden.before).length} -> ${boardIn(hidden.after).length} characters of board`;
+    await page.waitFrames(30);
 
     // A reload hides the page first: the game saves in that event, and the next page loads it.
     const saved = await page.state();
@@ -350,7 +378,8 @@ async function main() {
   console.log(`  sizes: wasm ${wasm} B, script ${js} B, packaged files ${data} B`);
   console.log(`  browser storage after the reload: ${figures.storedFiles.join(", ")}`);
   console.log(`  downloads: ${figures.downloads.join("; ")}`);
-  console.log(`  sound: ${figures.audioBefore} before the first press, ${figures.audio} after it`);
+  console.log(`  sound: ${figures.audioAtLoad} at load, ${figures.audioBefore} before the first press, ${figures.audio} after it`);
+  console.log(`  hidden tab: stored inside the event, ${figures.hiddenSave}`);
   console.log(`  screenshots: ${OUT_DIR}/after-drag.png, ${OUT_DIR}/after-reload.png`);
 }
 
