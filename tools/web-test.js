@@ -202,13 +202,16 @@ class Page {
   }
 }
 
-// The frame log of the test build: "wall-seconds work-ms drawn" per frame.
+// The frame log of the test build: "wall-seconds work-ms drawn present-ms" per frame (the present
+// time is left out here).
 async function frameLog(page) {
   const text = await page.eval(
     "(() => { try { return new TextDecoder().decode(Module.FS.readFile('/tmp/frames.log')); } catch (e) { return ''; } })()"
   );
-  // The last line may still be in the writer's buffer, half written.
-  return text.split("\n").map((line) => line.split(" ")).filter((f) => f.length === 3 && f[2] !== "")
+  // The last line may still be in the writer's buffer, half written: only whole lines count.
+  const lines = text.split("\n");
+  lines.pop();
+  return lines.map((line) => line.split(" ")).filter((f) => f.length >= 3)
     .map(([wall, work, drawn]) => ({ wall: Number(wall), work: Number(work), drawn: drawn === "1" }));
 }
 
