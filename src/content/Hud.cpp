@@ -367,18 +367,19 @@ HudHeader BuildHeader(Engine& engine) {
     Canvas* canvas = AddScreenCanvas(engine, "HudCanvas", HUD_ORDER);
     GameObject* object = &canvas->gameObject();
     GameObject* safeArea = &CanvasResize::AddSafeArea(*object)->gameObject();
+    GameObject* safeTop = &CanvasResize::AddSafeTop(*safeArea)->gameObject();
     HudHeader header;
 
     // Placed for the screen by the display; authored at the 9:16 places.
-    header.highScoreRect = AddRect(safeArea, "HighScore", {-114, 575}, {240, 64});
+    header.highScoreRect = AddRect(safeTop, "HighScore", {-114, 575}, {240, 64});
     GameObject* best = &header.highScoreRect->gameObject();
     AddIcon(best, "HighScoreCrown", HudIcon::Crown, {-92, 2}, 48, HudStyle::GOLD);
     Text* bestText = AddLabel(best, "HighScoreText", "0", {28, 0}, {184, 64}, 42, HudStyle::GOLD, true,
                               TextAlign::MiddleLeft);
-    header.scoreRect = AddRect(safeArea, "Score", {0, 475}, {440, 116});
+    header.scoreRect = AddRect(safeTop, "Score", {0, 475}, {440, 116});
     Text* scoreText = AddLabel(&header.scoreRect->gameObject(), "CurrentScoreText", "0", {0, 0}, {440, 116},
                                96, HudStyle::TEXT);
-    header.pauseButton = AddIconButton(safeArea, "PauseButton", HudIcon::Pause, "", {222, 577}, {100, 100},
+    header.pauseButton = AddIconButton(safeTop, "PauseButton", HudIcon::Pause, "", {222, 577}, {100, 100},
                                        HudStyle::CONTROL, {});
     header.pauseButtonRect = header.pauseButton->gameObject().GetComponent<RectTransform>();
 

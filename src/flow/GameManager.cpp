@@ -160,13 +160,13 @@ void GameManager::ConfigureBoardPositions() {
 }
 
 float GameManager::HeaderDropBySafeArea() const {
-    // The header is laid out around the safe area's centre: an inset at the top moves it down
-    // by half its height, and the board must move down with it to stay clear of the score.
+    // The header hangs from the safe area's top edge: an inset at the top moves it down by the
+    // inset, and the board must move down with it to stay clear of the score.
     const Screen& screen = engine().screen();
     const Vector2 pixels{float(screen.width), float(screen.height)};
     CanvasResize::Anchors anchors;
     if (!CanvasResize::SafeAreaAnchors(screen.safeArea, pixels, anchors)) return 0;
-    const float dropPixels = (0.5f - (anchors.min.y + anchors.max.y) / 2) * pixels.y;
+    const float dropPixels = (1 - anchors.max.y) * pixels.y;
     if (!(dropPixels > 0)) return 0;
     return dropPixels * 2 * m_Camera->orthographicSize() / pixels.y;
 }

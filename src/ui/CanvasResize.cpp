@@ -34,13 +34,32 @@ bool CanvasResize::SafeAreaAnchors(Rect safeArea, Vector2 canvasPixels, Anchors&
     return true;
 }
 
-RectTransform* CanvasResize::AddSafeArea(GameObject& canvasObject) {
-    GameObject* object = canvasObject.engine().CreateObject(SAFE_AREA_NAME, &canvasObject);
+namespace {
+
+RectTransform* AddStretchedChild(GameObject& parent, const char* name) {
+    GameObject* object = parent.engine().CreateObject(name, &parent);
     auto* rect = object->AddComponent<RectTransform>();
     rect->SetAnchors({0, 0}, {1, 1});
     rect->SetSizeDelta({0, 0});
     rect->SetAnchoredPosition({0, 0});
     return rect;
+}
+
+}  // namespace
+
+RectTransform* CanvasResize::AddSafeArea(GameObject& canvasObject) {
+    return AddStretchedChild(canvasObject, SAFE_AREA_NAME);
+}
+
+RectTransform* CanvasResize::AddSafeTop(GameObject& safeAreaObject) {
+    return AddStretchedChild(safeAreaObject, SAFE_TOP_NAME);
+}
+
+CanvasResize::Anchors CanvasResize::SafeTopAnchors(const Anchors& safeArea) {
+    // One canvas height (1 / the safe height, in the safe rectangle's units) down from its top.
+    const float height = safeArea.max.y - safeArea.min.y;
+    if (!(height > 0)) return {{0, 0}, {1, 1}};
+    return {{0, 1 - 1 / height}, {1, 1}};
 }
 
 void CanvasResize::Awake() {
@@ -66,6 +85,12 @@ void CanvasResize::Awake() {
         return;
     }
     m_safeAreaRect->SetAnchors(anchors.min, anchors.max);
+    if (GameObject* top = m_safeAreaRect->gameObject().Find(SAFE_TOP_NAME)) {
+        if (auto* topRect = top->GetComponent<RectTransform>()) {
+            const Anchors topAnchors = SafeTopAnchors(anchors);
+            topRect->SetAnchors(topAnchors.min, topAnchors.max);
+        }
+    }
     const Rect& s = screen.safeArea;
     Logger::Log("CanvasResize: safe area " + Number(s.x) + "," + Number(s.y) + "," + Number(s.width) + "," +
                 Number(s.height) + " on " + std::to_string(screen.width) + "x" +

@@ -13,6 +13,10 @@ class RectTransform;
 class CanvasResize final : public Tolm::Component {
 public:
     static constexpr const char* SAFE_AREA_NAME = "SafeArea";
+    // A child of "SafeArea" one canvas tall hanging from its top edge: content placed in it as on
+    // the whole canvas follows the safe area's top edge, so a header stays below a notch and on
+    // screen whatever the bottom inset.
+    static constexpr const char* SAFE_TOP_NAME = "SafeTop";
     // Height / width above which the canvas matches the width (taller than 2:3).
     static constexpr float MATCH_WIDTH_ABOVE = 1.5f;
     // A bottom inset (a gesture bar) gets this much extra room; the safe rectangle moves up whole.
@@ -30,6 +34,10 @@ public:
 
     // Authoring: the full-canvas "SafeArea" child that safe-area content is placed under.
     static Tolm::RectTransform* AddSafeArea(Tolm::GameObject& canvasObject);
+    // Authoring: the "SafeTop" child of a safe area (see SAFE_TOP_NAME).
+    static Tolm::RectTransform* AddSafeTop(Tolm::GameObject& safeAreaObject);
+    // The "SafeTop" rectangle's anchors inside a safe rectangle with these anchors.
+    static Anchors SafeTopAnchors(const Anchors& safeArea);
 
     float aspectRatio() const { return m_aspectRatio; }
     float orthographicSize() const { return m_orthographicSize; }

@@ -2,12 +2,15 @@
 // accepts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/Board.h"
 #include "core/GridElement.h"
 #include "engine/Object.h"
 #include "engine/Ui.h"
 #include "flow/GameManager.h"
 #include "support/GameFixture.h"
+#include "ui/CanvasResize.h"
 #include "ui/GameDisplay.h"
 
 namespace Tolm::Testing {
@@ -15,7 +18,7 @@ namespace {
 
 using BoardLayoutTest = GameTest;
 
-TEST_F(BoardLayoutTest, TheBoardStaysBelowTheScoreInEverySafeArea) {
+TEST_F(BoardLayoutTest, TheBoardStaysBelowTheScoreAndTheHeaderBelowTheInsetInEverySafeArea) {
     const struct {
         const char* what;
         Rect safeArea;  // of the 720 x 1280 screen, origin bottom left
@@ -37,6 +40,19 @@ TEST_F(BoardLayoutTest, TheBoardStaysBelowTheScoreInEverySafeArea) {
         const Vector2 bottomCell = CellOnScreen(0, 0);
         EXPECT_LT(bottomCell.y + PixelsPerUnit() / 2, SlotOnScreen(0).y - PixelsPerUnit())
             << "the board reaches down onto the tray";
+
+        // The header hangs from the safe area's top edge (raised with a bottom inset), on screen.
+        const float raise = c.safeArea.y > 0 ? CanvasResize::BOTTOM_INSET_EXTRA : 0;
+        const float safeTop = c.safeArea.y + raise + c.safeArea.height;
+        for (RectTransform* rect :
+             {Game().display()->references().pauseButtonRect, Game().display()->references().highscoreRect}) {
+            rect->GetWorldCorners(corners);
+            const float top = corners[1].y;
+            EXPECT_LE(top, std::min(safeTop, 1280.0f))
+                << rect->gameObject().name() << " is under the inset or off screen";
+            EXPECT_GE(top, safeTop - 60)
+                << rect->gameObject().name() << " does not follow the safe area's top edge";
+        }
     }
 }
 
