@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+// The packer's own header first, so the rectangles have the layout the library was built with.
+#include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
 
 #include "engine/Logger.h"
@@ -415,16 +417,31 @@ std::unique_ptr<FontAtlas> Font::Bake(int pixelSize) const {
         ranges[r].chardata_for_range = packed[r].data();
     }
 
+    // The glyphs are measured once and packed into ever larger atlases until all fit; only that
+    // atlas is rendered (rendering each try, as packing and rendering in one call does, cost more
+    // than half of a bake). The packer is deterministic, so the atlas is the same either way.
+    stbtt_pack_context context;
+    std::vector<stbrp_rect> measured(packed[0].size() + packed[1].size()), rects;
+    if (!stbtt_PackBegin(&context, nullptr, 128, 128, 0, 1, nullptr)) return atlas;
+    const int count = stbtt_PackFontRangesGatherRects(&context, &m_Info->face, ranges, 2, measured.data());
+    stbtt_PackEnd(&context);
+    const auto pack = [&](int width, int height, unsigned char* pixels) {
+        if (!stbtt_PackBegin(&context, pixels, width, height, 0, 1, nullptr)) return false;
+        rects.assign(measured.begin(), measured.begin() + count);
+        stbtt_PackFontRangesPackRects(&context, rects.data(), count);
+        bool done =
+            std::all_of(rects.begin(), rects.end(), [](const stbrp_rect& r) { return r.was_packed != 0; });
+        if (done && pixels)
+            done = stbtt_PackFontRangesRenderIntoRects(&context, &m_Info->face, ranges, 2, rects.data()) != 0;
+        stbtt_PackEnd(&context);
+        return done;
+    };
+    // An atlas smaller than the glyphs' total area cannot hold them: those are not tried.
+    int64_t area = 0;
+    for (int i = 0; i < count; ++i) area += int64_t(measured[size_t(i)].w) * measured[size_t(i)].h;
+    const auto tooSmall = [area](int width, int height) { return int64_t(width - 1) * (height - 1) < area; };
     int width = 128, height = 128;
-    bool done = false;
-    while (!done && width <= MAX_ATLAS_SIDE) {
-        atlas->coverage.assign(size_t(width) * size_t(height), 0);
-        stbtt_pack_context context;
-        if (stbtt_PackBegin(&context, atlas->coverage.data(), width, height, 0, 1, nullptr)) {
-            done = stbtt_PackFontRanges(&context, m_Data.data(), 0, ranges, 2) != 0;
-            stbtt_PackEnd(&context);
-        }
-        if (done) break;
+    while (width <= MAX_ATLAS_SIDE && (tooSmall(width, height) || !pack(width, height, nullptr))) {
         if (height < width)
             height *= 2;
         else
@@ -432,7 +449,9 @@ std::unique_ptr<FontAtlas> Font::Bake(int pixelSize) const {
     }
     atlas->width = width;
     atlas->height = height;
-    if (!done) return atlas;
+    if (width > MAX_ATLAS_SIDE) return atlas;
+    atlas->coverage.assign(size_t(width) * size_t(height), 0);
+    if (!pack(width, height, atlas->coverage.data())) return atlas;
 
     for (int r = 0; r < 2; ++r) {
         for (int k = 0; k < specs[r].count; ++k) {
