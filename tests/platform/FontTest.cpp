@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stb/stb_rect_pack.h>
+#include <stb/stb_truetype.h>
 
 #include "engine/Logger.h"
 
@@ -115,6 +117,60 @@ TEST_F(LoadedFont, NothingToDrawGivesNoAtlas) {
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The atlas as packing and rendering every glyph in one call makes it, trying ever larger sizes.
+struct PackedInOneGo {
+    int width = 128, height = 128;
+    std::vector<uint8_t> coverage;
+    std::vector<stbtt_packedchar> chars = std::vector<stbtt_packedchar>(95 + 96);
+};
+
+PackedInOneGo PackInOneGo(const std::string& font, int pixelSize) {
+    PackedInOneGo result;
+    stbtt_pack_range ranges[2] = {};
+    const int firsts[2] = {32, 160}, counts[2] = {95, 96};
+    for (int r = 0; r < 2; ++r) {
+        ranges[r].font_size = float(pixelSize);
+        ranges[r].first_unicode_codepoint_in_range = firsts[r];
+        ranges[r].num_chars = counts[r];
+        ranges[r].chardata_for_range = result.chars.data() + (r ? 95 : 0);
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(font.data());
+    for (;; result.height < result.width ? result.height *= 2 : result.width *= 2) {
+        result.coverage.assign(size_t(result.width) * size_t(result.height), 0);
+        stbtt_pack_context context;
+        if (!stbtt_PackBegin(&context, result.coverage.data(), result.width, result.height, 0, 1, nullptr))
+            break;
+        const bool done = stbtt_PackFontRanges(&context, data, 0, ranges, 2) != 0;
+        stbtt_PackEnd(&context);
+        if (done || result.width >= Font::MAX_ATLAS_SIDE) break;
+    }
+    return result;
+}
+
+TEST(Font, AtlasesAreTheOnesPackedAndRenderedInOneGo) {
+    for (const std::string& path : {std::string(DEFAULT_FONT), std::string(DEFAULT_BOLD_FONT)}) {
+        Font font;
+        std::string error;
+        ASSERT_TRUE(font.Load(path, error)) << error;
+        const std::string bytes = ReadAll(path);
+        for (int size : {1, 9, 23, 31, 64, Font::MAX_BAKED_SIZE}) {
+            const FontAtlas& atlas = font.Atlas(float(size));
+            const PackedInOneGo reference = PackInOneGo(bytes, size);
+            EXPECT_EQ(atlas.width, reference.width) << path << " " << size;
+            EXPECT_EQ(atlas.height, reference.height) << path << " " << size;
+            EXPECT_TRUE(atlas.coverage == reference.coverage) << path << " " << size;
+            ASSERT_EQ(atlas.glyphs.size(), reference.chars.size());
+            for (int k = 0; k < 191; ++k) {
+                const stbtt_packedchar& c = reference.chars[size_t(k)];
+                const FontAtlas::Glyph& g = atlas.glyphs.at(uint32_t(k < 95 ? 32 + k : 160 + k - 95));
+                EXPECT_EQ(g.u0 * float(atlas.width), float(c.x0)) << size << " glyph " << k;
+                EXPECT_EQ(g.v1 * float(atlas.height), float(c.y1)) << size << " glyph " << k;
+                EXPECT_EQ(g.advance, c.xadvance) << size << " glyph " << k;
+            }
+        }
+    }
 }
 
 uint32_t Get(const std::string& font, size_t at, int bytes) {

@@ -324,6 +324,7 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
 
 struct Line {
     std::vector<uint32_t> codepoints;
+    std::vector<float> kerning;  // before each codepoint, from the one before it
     float width = 0;
 };
 
@@ -335,6 +336,7 @@ Font::~Font() = default;
 bool Font::Load(const std::string& path, std::string& error) {
     m_Info.reset();
     m_Atlases.clear();
+    m_Kerning.clear();
     m_Path = path;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -465,8 +467,17 @@ std::unique_ptr<FontAtlas> Font::Bake(int pixelSize) const {
     return atlas;
 }
 
-float Font::Kerning(uint32_t left, uint32_t right, float scale) const {
-    return float(stbtt_GetCodepointKernAdvance(&m_Info->face, int(left), int(right))) * scale;
+float Font::Kerning(uint32_t left, uint32_t right, float scale) {
+    // Looking a pair up in the font's tables costs about a thousand instructions, and every drawn
+    // frame lays its texts out twice; typed text could add pairs without end, hence the cap.
+    const uint64_t pair = uint64_t(left) << 32 | right;
+    auto found = m_Kerning.find(pair);
+    if (found == m_Kerning.end()) {
+        if (m_Kerning.size() >= MAX_KERNING_PAIRS) m_Kerning.clear();
+        found = m_Kerning.emplace(pair, stbtt_GetCodepointKernAdvance(&m_Info->face, int(left), int(right)))
+                    .first;
+    }
+    return float(found->second) * scale;
 }
 
 const FontAtlas* Font::Layout(std::string_view text, float pixelSize, float boxWidth, float boxHeight,
@@ -493,9 +504,11 @@ const FontAtlas* Font::Layout(std::string_view text, float pixelSize, float boxW
         }
         if (cp == '\r') continue;
         Line& line = lines.back();
-        if (!line.codepoints.empty()) line.width += Kerning(line.codepoints.back(), cp, kernScale);
+        const float kerning = line.codepoints.empty() ? 0.0f : Kerning(line.codepoints.back(), cp, kernScale);
+        line.width += kerning;
         line.width += glyphOf(cp).advance * toTarget;
         line.codepoints.push_back(cp);
+        line.kerning.push_back(kerning);
     }
 
     const float ascent = atlas.ascent * toTarget;
@@ -511,7 +524,7 @@ const FontAtlas* Font::Layout(std::string_view text, float pixelSize, float boxW
         const float baseline = top + ascent + float(l) * lineHeight;
         for (size_t k = 0; k < line.codepoints.size(); ++k) {
             const uint32_t cp = line.codepoints[k];
-            if (k > 0) penX += Kerning(line.codepoints[k - 1], cp, kernScale);
+            if (k > 0) penX += line.kerning[k];
             const FontAtlas::Glyph& g = glyphOf(cp);
             if (g.x1 > g.x0 && g.y1 > g.y0)
                 out.push_back({penX + g.x0 * toTarget, baseline + g.y0 * toTarget, penX + g.x1 * toTarget,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/DrawList.h"
@@ -69,12 +70,14 @@ public:
 private:
     struct Info;
     std::unique_ptr<FontAtlas> Bake(int pixelSize) const;
-    float Kerning(uint32_t left, uint32_t right, float scale) const;
+    float Kerning(uint32_t left, uint32_t right, float scale);
+    static constexpr size_t MAX_KERNING_PAIRS = 16384;
 
     std::string m_Path;
     std::vector<unsigned char> m_Data;
     std::unique_ptr<Info> m_Info;
     std::map<int, std::unique_ptr<FontAtlas>> m_Atlases;
+    std::unordered_map<uint64_t, int> m_Kerning;  // font units, by the pair of codepoints
 };
 
 }  // namespace Tolm
