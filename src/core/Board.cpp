@@ -254,9 +254,9 @@ void Board::SyncCellLook(const GridElement& cell) {
     const GridElementState shown = cell.state();
     const bool previewed =
         shown == GridElementState::EMPTY_HIGHLIGHT || shown == GridElementState::FILLED_HIGHLIGHT;
-    // Flipped only when they differ: this runs on every look change of a dragged preview.
-    if (previewed != bool(m_Highlighted & bit)) m_Highlighted ^= bit;
-    if (cell.showsSuggestion() != bool(m_Suggested & bit)) m_Suggested ^= bit;
+    // Set or cleared without branching: this runs on every look change of a dragged preview.
+    m_Highlighted = (m_Highlighted & ~bit) | (previewed ? bit : CellBits(0));
+    m_Suggested = (m_Suggested & ~bit) | (cell.showsSuggestion() ? bit : CellBits(0));
 }
 
 void Board::ClearElements() {

@@ -70,7 +70,10 @@ void ResetDrawItem(DrawItem& item, DrawItem::Kind kind) {
 namespace {
 
 void Mark(const Component& c) {
-    if (!c.destroyed()) c.engine().MarkVisualChange(c.gameObject());
+    if (c.destroyed()) return;
+    // Straight through the object: a drag's preview re-colours several cells on each movement.
+    GameObject& object = c.gameObject();
+    object.engine().MarkVisualChange(object);
 }
 
 // A change of what is drawn at all, or in which order: the draw list is sorted again.
@@ -111,6 +114,7 @@ void Renderer::OnDisable() {
 }
 
 void SpriteRenderer::SetSprite(SpritePtr sprite) {
+    if (sprite == m_Sprite) return;
     m_Sprite = std::move(sprite);
     Mark(*this);
 }
