@@ -58,6 +58,19 @@ public:
     const RenderedImage& Render() {
         return m_Renderer.Render(engine().UpdateDrawList(), engine().textures());
     }
+    // The same frame as a window this wide draws it: the list copied and scaled to its pixels and
+    // composited into pixels of its own, blue first; the rows a little longer than the frame.
+    const uint32_t* RenderInWindow(int width) {
+        m_WindowList = engine().UpdateDrawList();
+        const int height = width * m_WindowList.height / m_WindowList.width;
+        ScaleDrawList(m_WindowList, width, height);
+        const int pitch = (width + 8) * 4;
+        m_WindowPixels.resize(size_t(pitch / 4) * size_t(height));
+        m_Renderer.RenderInto(m_WindowList, engine().textures(),
+                              reinterpret_cast<uint8_t*>(m_WindowPixels.data()), pitch,
+                              SDL_PIXELFORMAT_XRGB8888);
+        return m_WindowPixels.data();
+    }
 
     void BuildList() { benchmark::DoNotOptimize(engine().UpdateDrawList().items.data()); }
     const DrawList& list() { return engine().UpdateDrawList(); }
@@ -68,6 +81,8 @@ public:
 
 private:
     OffscreenRenderer m_Renderer;
+    DrawList m_WindowList;
+    std::vector<uint32_t> m_WindowPixels;
 };
 
 // The finger moves one cell each frame on a loop that passes legal drops, drops that complete
@@ -230,14 +245,24 @@ void BM_DraggedFrameDrawListSpacedCold(benchmark::State& state) {
 BENCHMARK(BM_DraggedFrameDrawListSpacedCold)->Unit(benchmark::kMicrosecond)->Iterations(240);
 
 // Each iteration is one frame of the pause popup fading in over a mid-game board, as drawn; the
-// popup closes and settles outside the timing every 40 frames.
+// popup closes and settles outside the timing every 40 frames. The argument is the width drawn:
+// 0 the game's own 720 pixels, as headless; 972 the window's pixels on a 1080 × 1920 display.
+// The `drawn` counter is the share of frames that changed pixels (the rest, after the fade, none).
 void BM_PausePopupFadeFrames(benchmark::State& state) {
     RenderedGame game;
     if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
+    const int width = int(state.range(0));
+    const auto draw = [&] {
+        if (width > 0)
+            benchmark::DoNotOptimize(game.RenderInWindow(width));
+        else
+            benchmark::DoNotOptimize(game.Render().rgba.data());
+    };
     game.SetUpMidGame();
-    game.Render();
+    draw();
     SpacedFrames spaced(state);
     std::string error;
+    int drawn = 0;
     for (int frame = 0; auto _ : state) {
         if (frame++ % 40 == 0) {
             state.PauseTiming();
@@ -246,7 +271,7 @@ void BM_PausePopupFadeFrames(benchmark::State& state) {
             if (frame > 1 && !game.driver().Tap("PauseResumeButton", error))
                 return state.SkipWithError(("tap: " + error).c_str());
             game.driver().Step(60);
-            game.Render();
+            draw();
             if (!game.driver().Tap("PauseButton", error))
                 return state.SkipWithError(("tap: " + error).c_str());
             state.ResumeTiming();
@@ -254,11 +279,13 @@ void BM_PausePopupFadeFrames(benchmark::State& state) {
         spaced.Wait();
         Bench::Measured([&] {
             game.driver().Step(1);
-            benchmark::DoNotOptimize(game.Render().rgba.data());
+            draw();
         });
+        drawn += !game.renderer().lastDamage().empty();
     }
+    state.counters["drawn"] = double(drawn) / double(state.iterations());
 }
-BENCHMARK(BM_PausePopupFadeFrames)->Unit(benchmark::kMicrosecond)->Iterations(240);
+BENCHMARK(BM_PausePopupFadeFrames)->Arg(0)->Arg(972)->Unit(benchmark::kMicrosecond)->Iterations(240);
 
 // The frames after a drop that completes a row, one an iteration, as drawn; every 120 frames the
 // board is set up again and the piece dropped outside the timing.

@@ -224,9 +224,10 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
     };
     turn(100);
     const size_t popup = list.items.size();
-    const auto fade = [&](float alpha, float y) {
+    // The dimming layer fades with the popup, or holds still while the popup fades on.
+    const auto fade = [&](float alpha, float y, float dim = -1) {
         list.items.resize(popup);
-        list.items.push_back(Box(0, 0, 200, 300, Color{0.2f, 0, 0, alpha}));
+        list.items.push_back(Box(0, 0, 200, 300, Color{0.2f, 0, 0, dim < 0 ? alpha : dim}));
         list.items.push_back(Box(30, y, 170, y + 120, Color{1, 0.8f, 0.3f, alpha}, strip));
         DrawItem title = Text("PAUSED", 30, y, 170, y + 40, TextAlign::UpperCenter, true);
         title.color.a = alpha;
@@ -254,6 +255,13 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
         {"further still", [&] { fade(0.7f, 90); }, false},
         {"after an idle", [&] { fade(0.75f, 92); }, false, true},
         {"and on", [&] { fade(0.78f, 93); }, false},
+        {"the dim holds", [&] { fade(0.8f, 93, 0.78f); }, false},
+        {"the dim still holds", [&] { fade(0.85f, 93, 0.78f); }, false},
+        {"and holds", [&] { fade(0.9f, 94, 0.78f); }, false},
+        {"the popup is opaque", [&] { fade(1, 94, 0.78f); }, false},
+        {"the dim fades again", [&] { fade(1, 94, 0.7f); }, false},
+        {"and holds again", [&] { fade(1, 95, 0.7f); }, false},
+        {"and again", [&] { fade(1, 96, 0.7f); }, false},
         {"something under it changed",
          [&] {
              list.items[1].color = Color{1, 0, 1, 1};

@@ -33,7 +33,31 @@ Vector2 UnitOr(Vector2 v, Vector2 fallback) {
     return length > 1e-6f ? v / length : fallback;
 }
 
+// The pixels an upright quad covers: those whose centres are inside it, as the renderer's own
+// rectangles do.
+PixelRect QuadRect(const DrawItem& item) {
+    const Vector2* c = item.corners;
+    const auto edge = [](float v) { return int(std::clamp(std::lround(v), -(1L << 24), 1L << 24)); };
+    return {edge(c[0].x), edge(c[0].y), edge(c[1].x) - edge(c[0].x), edge(c[3].y) - edge(c[0].y)};
+}
+
+Rgba8 TintOf(const DrawItem& item) {
+    const SDL_Color color = ToSdl(item.color);
+    return {color.r, color.g, color.b, color.a};
+}
+
 }  // namespace
+
+void ScaleDrawList(DrawList& list, int width, int height) {
+    if (width == list.width && height == list.height) return;
+    const float sx = float(width) / float(list.width), sy = float(height) / float(list.height);
+    for (DrawItem& item : list.items) {
+        for (Vector2& c : item.corners) c = {c.x * sx, c.y * sy};
+        item.fontSize *= sy;
+    }
+    list.width = width;
+    list.height = height;
+}
 
 std::string FontErrorMessage(const std::string& detail) {
     return detail + "; pass a TrueType font with --font PATH";
@@ -134,12 +158,8 @@ bool SdlRenderer::Composite(const DrawItem& item, const TextureStore& textures) 
     const Vector2* c = item.corners;
     if (c[0].y != c[1].y || c[1].x != c[2].x || c[2].y != c[3].y || c[3].x != c[0].x) return false;
     if (!(c[1].x > c[0].x) || !(c[3].y > c[0].y)) return false;
-    // Pixel centres inside the quad are covered, as the renderer's own rectangles are.
-    const auto edge = [](float v) { return int(std::clamp(std::lround(v), -(1L << 24), 1L << 24)); };
-    const PixelRect destination{edge(c[0].x), edge(c[0].y), edge(c[1].x) - edge(c[0].x),
-                                edge(c[3].y) - edge(c[0].y)};
-    const SDL_Color color = ToSdl(item.color);
-    const Rgba8 tint{color.r, color.g, color.b, color.a};
+    const PixelRect destination = QuadRect(item);
+    const Rgba8 tint = TintOf(item);
     if (item.texture < 0) {
         SyncRenderer();
         m_Compositor.Fill(m_Target, destination, tint);
@@ -417,6 +437,7 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
         damage = damage.Intersected(whole);
     }
     const bool repeated = first == m_LastFirstChange;
+    const size_t firstBefore = m_LastFirstChange;
     m_LastFirstChange = first;
     Remember(list, textures);
     m_Damage = damage;
@@ -459,19 +480,34 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
         size_t from = 0;
         if (packed && !m_Backdrop.empty() && (cover == count || cover < m_BackdropItems)) {
             from = m_BackdropItems;
-            const DrawItem* dim = from < count ? &list.items[from] : nullptr;
-            if (dim && dim->kind == DrawItem::Kind::Quad && dim->texture < 0 && Drawn(*dim) &&
-                Upright(*dim)) {
-                // A plain dimming layer right above the kept picture is blended into each row while
-                // the row is copied back, in one pass over the pixels instead of two.
-                for (int y = damage.y; y < damage.y + damage.height; ++y) {
-                    const PixelRect row{damage.x, y, damage.width, 1};
-                    restore(row);
-                    m_Target.clip = row;
-                    Composite(*dim, textures);
-                }
-                m_Target.clip = damage;
-                m_DrawCalls -= damage.height - 1;
+            const auto plainFill = [&](size_t i) {
+                const DrawItem* item = i < count ? &list.items[i] : nullptr;
+                return item && item->kind == DrawItem::Kind::Quad && item->texture < 0 && Drawn(*item) &&
+                               Upright(*item)
+                           ? item
+                           : nullptr;
+            };
+            const DrawItem* dim = plainFill(from);
+            if (dim && first > from && firstBefore > from) {
+                // The dimming layer right above the kept picture has held still for two frames: it is
+                // blended into the kept picture once, and the frames after only copy back.
+                const PixelTarget kept{reinterpret_cast<uint8_t*>(m_Backdrop.data()),
+                                       whole.width,
+                                       whole.height,
+                                       whole.width * 4,
+                                       {},
+                                       m_Target.blueFirst};
+                m_Compositor.FillOverCopy(kept, m_Backdrop.data(), size_t(whole.width), QuadRect(*dim),
+                                          TintOf(*dim));
+                m_BackdropItems = ++from;
+                dim = nullptr;
+            }
+            if (dim) {
+                // A plain dimming layer right above the kept picture is blended in while the picture
+                // is copied back, in one pass over the pixels instead of two.
+                m_Compositor.FillOverCopy(m_Target, m_Backdrop.data(), size_t(whole.width), QuadRect(*dim),
+                                          TintOf(*dim));
+                ++m_DrawCalls;
                 ++from;
             } else {
                 restore(damage);

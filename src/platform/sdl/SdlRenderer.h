@@ -171,6 +171,9 @@ private:
 bool WriteDrawListPng(const DrawList& list, const TextureStore& textures, const std::string& fontPath,
                       const std::string& boldFontPath, const std::string& pngPath, std::string& error);
 
+// The list in pixels of another size (corners and font sizes scaled), as a window shows it.
+void ScaleDrawList(DrawList& list, int width, int height);
+
 // The message shown when the configured font cannot be used.
 std::string FontErrorMessage(const std::string& detail);
 

@@ -400,19 +400,6 @@ PixelRect SdlWindowPlatform::FramePlace() const {
 
 namespace {
 
-// The draw list in the window's pixels instead of logical ones, so that the frame is composited
-// at the size it is shown and needs no scaling afterwards.
-void ScaleDrawList(DrawList& list, int width, int height) {
-    if (width == list.width && height == list.height) return;
-    const float sx = float(width) / float(list.width), sy = float(height) / float(list.height);
-    for (DrawItem& item : list.items) {
-        for (Vector2& c : item.corners) c = {c.x * sx, c.y * sy};
-        item.fontSize *= sy;
-    }
-    list.width = width;
-    list.height = height;
-}
-
 // How composited pixels (bytes R, G, B, A) are written into the frame texture.
 enum class FrameCopy { Same, SwapRedBlue, Converted };
 
@@ -472,6 +459,7 @@ bool SdlWindowPlatform::DrawOnWindowSurface(const TextureStore& textures, const 
 
 bool SdlWindowPlatform::DrawComposited(const TextureStore& textures, bool& present) {
     const PixelRect place = FramePlace();
+    // In the window's pixels, so the frame is composited at the size it is shown, not scaled after.
     ScaleDrawList(m_DrawList, place.width, place.height);
     if (DrawOnWindowSurface(textures, place)) {
         present = false;

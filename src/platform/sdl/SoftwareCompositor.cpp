@@ -119,9 +119,9 @@ struct TintScale {
 #if TOLM_BLEND_AVX2
 // Eight pixels at a time, on CPUs that have it (checked once, at start).
 #define TOLM_AVX2 __attribute__((target("avx2")))
+// Div255 in each 16-bit lane: (x + 128) × 257 / 65536 is the same sum in one multiply.
 TOLM_AVX2 inline __m256i Div255Wide(__m256i v) {
-    v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 TOLM_AVX2 inline __m256i BlendWide(__m256i s, __m256i d, __m256i k) {
@@ -149,6 +149,24 @@ TOLM_AVX2 int BlendScaledWide(const uint32_t* src, uint32_t* dst, int count, con
     return x;
 }
 
+// A premultiplied colour over each source pixel, written to the destination (which may be the
+// source): the sums of Over.
+TOLM_AVX2 int OverConstantWide(uint32_t color, const uint32_t* src, uint32_t* dst, int count) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+    const __m256i k = _mm256_set1_epi16(short(255 - (color >> 24)));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i low =
+            _mm256_add_epi16(Div255Wide(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k)), c);
+        const __m256i high =
+            _mm256_add_epi16(Div255Wide(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k)), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_packus_epi16(low, high));
+    }
+    return x;
+}
+
 const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -161,12 +179,9 @@ void BlendScaled(const uint32_t* src, uint32_t* dst, int count, const TintScale&
     const __m128i zero = _mm_setzero_si128();
     const __m128i k = _mm_setr_epi16(short(scale.r), short(scale.g), short(scale.b), short(scale.a),
                                      short(scale.r), short(scale.g), short(scale.b), short(scale.a));
-    const __m128i half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
-    // x / 255 rounded in each 16-bit lane, for x up to 255 × 255.
-    const auto div255 = [&](__m128i v) {
-        v = _mm_add_epi16(v, half);
-        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-    };
+    const __m128i half = _mm_set1_epi16(128), full = _mm_set1_epi16(255), by257 = _mm_set1_epi16(257);
+    // x / 255 rounded in each 16-bit lane, for x up to 255 × 255 (as Div255Wide).
+    const auto div255 = [&](__m128i v) { return _mm_mulhi_epu16(_mm_add_epi16(v, half), by257); };
     const auto blend = [&](__m128i s, __m128i d) {  // two pixels in 16-bit lanes
         const __m128i t = div255(_mm_mullo_epi16(s, k));
         __m128i alpha = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
@@ -191,31 +206,41 @@ void BlendScaled(const uint32_t* src, uint32_t* dst, int count, const TintScale&
 
 const TintScale UNTINTED{Rgba8{}};
 
-// A premultiplied colour over each pixel: the sums of BlendScaled with that colour as every
-// source pixel, without reading or scaling a source.
-void BlendConstant(uint32_t color, uint32_t* dst, int count) {
+Rgba8 InOrder(Rgba8 color, bool blueFirst) {
+    return blueFirst ? Rgba8{color.b, color.g, color.r, color.a} : color;
+}
+
+// A premultiplied colour over each source pixel, written to the destination (the source itself
+// for a plain blend): the sums of BlendScaled with that colour as every source pixel, without
+// reading or scaling a source picture.
+void OverConstant(uint32_t color, const uint32_t* src, uint32_t* dst, int count) {
     int x = 0;
+#if TOLM_BLEND_AVX2
+    if (HAS_AVX2) x = OverConstantWide(color, src, dst, count);
+#endif
 #if defined(__SSE2__)
     const uint32_t keep = 255 - (color >> 24);
     const __m128i zero = _mm_setzero_si128();
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
-    const __m128i k = _mm_set1_epi16(short(keep)), half = _mm_set1_epi16(128);
+    const __m128i k = _mm_set1_epi16(short(keep)), half = _mm_set1_epi16(128), by257 = _mm_set1_epi16(257);
     const auto over = [&](__m128i d) {
-        __m128i v = _mm_add_epi16(_mm_mullo_epi16(d, k), half);
-        v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-        return _mm_add_epi16(v, c);
+        return _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(d, k), half), by257), c);
     };
     for (; x + 4 <= count; x += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
         const __m128i low = over(_mm_unpacklo_epi8(d, zero)), high = over(_mm_unpackhi_epi8(d, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(low, high));
     }
 #endif
-    for (; x < count; ++x) dst[x] = Over(color, dst[x]);
+    for (; x < count; ++x) dst[x] = Over(color, src[x]);
 }
 
-Rgba8 InOrder(Rgba8 color, bool blueFirst) {
-    return blueFirst ? Rgba8{color.b, color.g, color.r, color.a} : color;
+// Straight alpha to premultiplied, in the target's byte order.
+uint32_t PremultipliedIn(Rgba8 color, bool blueFirst) {
+    color = InOrder(color, blueFirst);
+    return Rgba8{uint8_t(Div255(uint32_t(color.r) * color.a)), uint8_t(Div255(uint32_t(color.g) * color.a)),
+                 uint8_t(Div255(uint32_t(color.b) * color.a)), color.a}
+        .packed();
 }
 
 void BlendSpan(const uint32_t* src, uint32_t* dst, int count) {
@@ -260,17 +285,39 @@ void SoftwareCompositor::Clear(const PixelTarget& target, Rgba8 color) const {
 void SoftwareCompositor::Fill(const PixelTarget& target, PixelRect rect, Rgba8 color) const {
     int skipX = 0, skipY = 0;
     if (color.a == 0 || !Clip(target, rect, skipX, skipY)) return;
-    color = InOrder(color, target.blueFirst);
-    if (color.a == 255) {
-        for (int y = rect.y; y < rect.y + rect.height; ++y)
-            std::fill_n(Row(target, y) + rect.x, rect.width, color.packed());
-        return;
+    const uint32_t value = PremultipliedIn(color, target.blueFirst);
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        uint32_t* row = Row(target, y) + rect.x;
+        if (color.a == 255)
+            std::fill_n(row, rect.width, value);
+        else
+            OverConstant(value, row, row, rect.width);
     }
-    const Rgba8 premultiplied{uint8_t(Div255(uint32_t(color.r) * color.a)),
-                              uint8_t(Div255(uint32_t(color.g) * color.a)),
-                              uint8_t(Div255(uint32_t(color.b) * color.a)), color.a};
-    for (int y = rect.y; y < rect.y + rect.height; ++y)
-        BlendConstant(premultiplied.packed(), Row(target, y) + rect.x, rect.width);
+}
+
+void SoftwareCompositor::FillOverCopy(const PixelTarget& target, const uint32_t* below, size_t belowStride,
+                                      PixelRect rect, Rgba8 color) const {
+    const PixelRect b = target.bounds();
+    int skipX = 0, skipY = 0;
+    if (color.a == 0 || !Clip(target, rect, skipX, skipY)) rect = {};
+    const uint32_t value = PremultipliedIn(color, target.blueFirst);
+    for (int y = b.y; y < b.y + b.height; ++y) {
+        const uint32_t* src = below + size_t(y) * belowStride;
+        uint32_t* dst = Row(target, y);
+        const auto copy = [&](int from, int to) {
+            if (to > from && src != dst) std::memcpy(dst + from, src + from, size_t(to - from) * 4);
+        };
+        if (y < rect.y || y >= rect.y + rect.height) {
+            copy(b.x, b.x + b.width);
+            continue;
+        }
+        copy(b.x, rect.x);
+        if (color.a == 255)
+            std::fill_n(dst + rect.x, rect.width, value);
+        else
+            OverConstant(value, src + rect.x, dst + rect.x, rect.width);
+        copy(rect.x + rect.width, b.x + b.width);
+    }
 }
 
 SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& texture, PixelRect source,

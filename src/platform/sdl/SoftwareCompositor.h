@@ -60,6 +60,11 @@ public:
     void Clear(const PixelTarget& target, Rgba8 color) const;
     // Straight-alpha colour over what is there; clipped to the target.
     void Fill(const PixelTarget& target, PixelRect rect, Rgba8 color) const;
+    // Fill over a copy of `below` (pixels laid out as the target's, rows `belowStride` pixels apart;
+    // it may be the target itself), in one pass: each pixel of the target's clip rectangle is
+    // copied from there, with the colour blended over those inside rect.
+    void FillOverCopy(const PixelTarget& target, const uint32_t* below, size_t belowStride, PixelRect rect,
+                      Rgba8 color) const;
     // The texture's source rectangle (whole texels, inside it) scaled to the destination and
     // multiplied by the tint; false when the source rectangle is not one.
     bool Blit(const PixelTarget& target, int textureIndex, const TextureData& texture, PixelRect source,
