@@ -17,6 +17,7 @@ namespace {
 constexpr int DIMMING_ORDER = 50;
 constexpr int HAND_ORDER = 70;
 constexpr int HEADER_COVER_ORDER = 110;
+constexpr int LINE_OVER_HEADER_ORDER = 120;
 const Color DIMMING = Color{0.02f, 0.03f, 0.07f, 0.78f};
 const Color FRAME = Color::Rgb(255, 214, 92);
 // Far larger than any screen, in pixels: the layers dim the whole view.
@@ -69,7 +70,7 @@ TutorialController* BuildTutorial(Engine& engine, Board* board) {
 
     refs.highlightRectTrans = AddRect(dimming, "TutorialHighlight", {0, 0}, {100, 100});
     GameObject* frame = &refs.highlightRectTrans->gameObject();
-    const float out = FRAME_GAP + FRAME_WIDTH;
+    const float out = refs.frameOutset = FRAME_GAP + FRAME_WIDTH;
     AddFrameEdge(frame, "Top", {0, 1}, {1, 1}, {0.5f, 0}, {0, FRAME_GAP}, {2 * out, FRAME_WIDTH});
     AddFrameEdge(frame, "Bottom", {0, 0}, {1, 0}, {0.5f, 1}, {0, -FRAME_GAP}, {2 * out, FRAME_WIDTH});
     AddFrameEdge(frame, "Left", {0, 0}, {0, 1}, {1, 0.5f}, {-FRAME_GAP, 0}, {FRAME_WIDTH, 2 * FRAME_GAP});
@@ -77,11 +78,15 @@ TutorialController* BuildTutorial(Engine& engine, Board* board) {
 
     refs.messageText = AddLabel(dimming, "TutorialText", "", {0, 0}, {700, 60}, 34, HudStyle::TEXT);
     refs.messageText->SetRaycastTarget(false);
+    refs.messageLayer = dimming;
 
     GameObject* cover = &AddLayer(engine, layout, "TutorialHeaderCover", HEADER_COVER_ORDER)->gameObject();
     refs.coverRectTrans = AddRect(cover, "TutorialCover", {0, 0}, EVERYWHERE);
     refs.coverRectTrans->SetPivot({0.5f, 0});
     AddPlain(refs.coverRectTrans, DIMMING);
+
+    refs.messageOverHeader =
+        &AddLayer(engine, layout, "TutorialTextOverHeader", LINE_OVER_HEADER_ORDER)->gameObject();
 
     GameObject* hands = &AddLayer(engine, layout, "TutorialHandLayer", HAND_ORDER)->gameObject();
     refs.handRectTrans = AddRect(hands, "TutorialHand", {0, 0}, {0, 0});

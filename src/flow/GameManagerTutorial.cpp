@@ -9,6 +9,7 @@
 #include "engine/Pool.h"
 #include "engine/Render.h"
 #include "engine/ScreenSize.h"
+#include "engine/Ui.h"
 #include "flow/GameManager.h"
 #include "flow/TutorialController.h"
 #include "pieces/Block.h"
@@ -16,8 +17,34 @@
 #include "services/Consts.h"
 #include "services/PrefsUtils.h"
 #include "supply/BlockSpawner.h"
+#include "ui/CanvasResize.h"
+#include "ui/GameDisplay.h"
 
 namespace Tolm {
+
+namespace {
+
+// The tray, the bottom inset and the score, which the step's line keeps clear of.
+TutorialController::MessageRoom MessageRoomOf(const BlockSpawner& spawner, const Camera* camera,
+                                              const GameDisplay* display, const Screen& screen) {
+    TutorialController::MessageRoom room;
+    room.tray = spawner.RestingTrayBounds();
+    if (!camera) return room;
+    CanvasResize::Anchors anchors;
+    const float bottom =
+        CanvasResize::SafeAreaAnchors(screen.safeArea, {float(screen.width), float(screen.height)}, anchors)
+            ? anchors.min.y * float(screen.height)
+            : 0;
+    room.safeBottom = camera->ScreenToWorldPoint({0, bottom}).y;
+    if (display && display->references().scoreRect) {
+        Vector3 corners[4];
+        display->references().scoreRect->GetWorldCorners(corners);
+        room.headerBottom = camera->ScreenToWorldPoint(corners[0].xy()).y;
+    }
+    return room;
+}
+
+}  // namespace
 
 void GameManager::HandleTutorial() {
     if (PrefsUtils::GetBool(Consts::PREFS_SHOWN_TUTORIAL)) return;
@@ -56,7 +83,8 @@ void GameManager::HandleTutorial() {
     const Vector3 target = m_Board->gameObject().TransformPoint({rect.x, rect.y, 0});
     const Vector2 piece = m_Spawner->GetTutorialBlockWorldPosition();
     m_Tutorial->Show(target.xy(), piece, UnitToPixel(rect.width), UnitToPixel(rect.height),
-                     m_CurrentTutorialData->text);
+                     m_CurrentTutorialData->text,
+                     MessageRoomOf(*m_Spawner, m_Camera, m_Display, engine().screen()));
     m_SuggestedElements.clear();
     for (GridCoordinate coordinate : m_CurrentTutorialData->targetPositions) {
         GridElement* cell = m_Board->GetElement(coordinate.x, coordinate.y);

@@ -17,10 +17,8 @@ namespace Tolm {
 namespace {
 
 constexpr const char* HAND_ANIMATION_ID = "hand_animation_seq";
-// The header cover starts a little above the cells, over the board's rim; the line sits in the
-// gap between the board and the tray.
+// The header cover starts a little above the cells, over the board's rim.
 constexpr float COVER_ABOVE_CELLS = 0.3f;
-constexpr float TEXT_BELOW_CELLS = 0.85f;
 
 }  // namespace
 
@@ -88,7 +86,25 @@ void TutorialController::FitToCamera() {
     m_References.tutorialLayout->SetLocalScale({unitsPerPixel, unitsPerPixel, 1});
 }
 
-void TutorialController::Show(Vector2 target, Vector2, float width, float height, const std::string& text) {
+TutorialController::MessageSpot TutorialController::PlaceMessage(const MessageRoom& room, float cellsBottom,
+                                                                 float cellsTop, float frameOutset,
+                                                                 float half) {
+    const float trayTop = room.tray ? room.tray->yMax() : -std::numeric_limits<float>::infinity();
+    const float belowCells = cellsBottom - TEXT_BELOW_CELLS;
+    if (belowCells - half >= std::max(trayTop, room.safeBottom))
+        return {MessagePlace::BelowCells, belowCells};
+    if (room.tray) {
+        const float belowTray = room.tray->y - TEXT_BELOW_CELLS;
+        if (belowTray - half >= room.safeBottom) return {MessagePlace::BelowTray, belowTray};
+    }
+    // Between the score and the cells, off a frame round the top row; where they are too close
+    // the dimmed score gives way, never the board.
+    const float floor = cellsTop + frameOutset;
+    return {MessagePlace::AboveCells, std::max((floor + room.headerBottom) / 2, floor + half)};
+}
+
+void TutorialController::Show(Vector2 target, Vector2, float width, float height, const std::string& text,
+                              const MessageRoom& room) {
     if (!m_References.tutorialLayout) return;
     FitToCamera();
     m_References.tutorialLayout->SetActive(true);
@@ -105,7 +121,16 @@ void TutorialController::Show(Vector2 target, Vector2, float width, float height
     if (Text* line = m_References.messageText) {
         line->SetText(text);
         line->gameObject().SetActive(!text.empty());
-        line->gameObject().SetPosition({0, boardY - GRID_SIZE * BLOCK_SIZE / 2 - TEXT_BELOW_CELLS, 0});
+        const Camera* camera = Camera::main();
+        const float unitsPerPixel = camera ? 1 / camera->pixelsPerUnit() : 0;
+        const MessageSpot spot =
+            PlaceMessage(room, boardY - GRID_SIZE * BLOCK_SIZE / 2, boardY + GRID_SIZE * BLOCK_SIZE / 2,
+                         m_References.frameOutset * unitsPerPixel, line->fontSize() / 2 * unitsPerPixel);
+        // Above the cells the line is over the header, so it is drawn over the header's cover.
+        GameObject* layer = spot.place == MessagePlace::AboveCells ? m_References.messageOverHeader
+                                                                   : m_References.messageLayer;
+        if (layer && line->gameObject().parent() != layer) line->gameObject().SetParent(layer);
+        line->gameObject().SetPosition({0, spot.y, 0});
     }
 }
 

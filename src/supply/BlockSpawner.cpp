@@ -216,6 +216,27 @@ Vector2 BlockSpawner::GetTutorialBlockWorldPosition() const {
     return position ? position->position().xy() : Vector2();
 }
 
+std::optional<Rect> BlockSpawner::RestingTrayBounds() const {
+    const Vector3 containerScale = m_BlockContainer ? m_BlockContainer->lossyScale() : Vector3::one();
+    const Vector2 scale{containerScale.x * TRAY_SCALE.x, containerScale.y * TRAY_SCALE.y};
+    constexpr float FAR = std::numeric_limits<float>::infinity();
+    Vector2 lo{FAR, FAR}, hi{-FAR, -FAR};
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+        const Block* block = GetBlock(slot);
+        if (!block) continue;
+        const Vector3 rest = block->originalPosition();
+        for (const GameObject* square : block->elements()) {
+            const Vector3 at = square->localPosition();
+            lo = {std::min(lo.x, rest.x + scale.x * (at.x - BLOCK_SIZE / 2)),
+                  std::min(lo.y, rest.y + scale.y * (at.y - BLOCK_SIZE / 2))};
+            hi = {std::max(hi.x, rest.x + scale.x * (at.x + BLOCK_SIZE / 2)),
+                  std::max(hi.y, rest.y + scale.y * (at.y + BLOCK_SIZE / 2))};
+        }
+    }
+    if (!(lo.x <= hi.x)) return std::nullopt;
+    return Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
 const SpawnByTurnRule* BlockSpawner::currentSpawnRule() const {
     const std::vector<SpawnByTurnRule>& rules = RemoteConfigure::Instance()->spawnRules;
     const std::optional<size_t> index = m_Dealer.currentSpawnRuleIndex();

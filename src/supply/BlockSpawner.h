@@ -83,6 +83,9 @@ public:
     void HandleLose();
     void HandleSeletedBlock();
     Vector2 GetTutorialBlockWorldPosition() const;
+    // The world box of the tray's squares where they rest in their slots, whether or not they
+    // have slid in yet; none for an empty tray.
+    std::optional<Rect> RestingTrayBounds() const;
 
     void UpdateCurrentSpawnRule();
 

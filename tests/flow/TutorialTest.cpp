@@ -2,7 +2,9 @@
 // logged and saved, and how the tutorial ends in a normal game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,12 +15,16 @@
 
 #include "core/Board.h"
 #include "core/GridElement.h"
+#include "engine/Object.h"
 #include "engine/Render.h"
+#include "engine/Ui.h"
 #include "flow/GameManager.h"
 #include "flow/TutorialController.h"
+#include "pieces/Block.h"
 #include "pieces/PlayerInput.h"
 #include "platform/standins/StandIns.h"
 #include "services/Consts.h"
+#include "ui/CanvasResize.h"
 #include "support/GameFixture.h"
 
 namespace Tolm::Testing {
@@ -228,6 +234,69 @@ TEST_F(TutorialTest, TwoNeighbouringTargetsInARowGiveATwoByOneFrame) {
         Game().tutorial()->gameObject().Find("TutorialDimming/TutorialHighlight")->position();
     EXPECT_NEAR(frame.x, cells.x, 1e-3);
     EXPECT_NEAR(frame.y, cells.y, 1e-3);
+}
+
+// The step's line is read beside the cells and the piece: it covers neither, stays clear of the
+// insets, and sits where it always did (just below the cells) wherever it fits there.
+TEST_F(TutorialTest, TheLineCoversNeitherTheCellsNorThePieceInEverySafeAreaAndAspect) {
+    const struct {
+        const char* what;
+        int height;  // of the 720-wide screen
+        float top, bottom, side;
+    } cases[] = {
+        {"9:16", 1280, 0, 0, 0},
+        {"9:16, a middle top inset", 1280, 80, 0, 0},
+        {"9:16, the largest top inset", 1280, 160, 0, 0},
+        {"9:16, the largest bottom inset", 1280, 0, 120, 0},
+        {"9:16, both largest", 1280, 160, 120, 0},
+        {"9:16, side insets and a notch", 1280, 120, 40, 60},
+        {"3:4", 960, 0, 0, 0},
+        {"3:4, the largest top inset", 960, 160, 0, 0},
+        {"3:4, both largest", 960, 160, 120, 0},
+        {"9:20", 1600, 0, 0, 0},
+        {"9:20, both largest", 1600, 160, 120, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetScreenHeight(c.height);
+        SetSafeArea({c.side, c.bottom, 720 - 2 * c.side, float(c.height) - c.top - c.bottom});
+        Restart();
+        ASSERT_TRUE(Until(GameState::Playing));
+        const float unit = PixelsPerUnit();
+        // Screen pixels from the top; a bottom inset raises the safe area's top edge with it.
+        const float raise = c.bottom > 0 ? CanvasResize::BOTTOM_INSET_EXTRA : 0;
+        const float safeTop = c.top - raise, safeBottom = float(c.height) - c.bottom - raise;
+        for (int step = 0; step < 5; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step + 1));
+            Seconds(1);  // the piece has slid into its slot
+            const Text* line = Tutorial().messageText();
+            ASSERT_TRUE(line && line->gameObject().activeInHierarchy());
+            const float y = OnScreen(line->gameObject().position()).y, half = line->fontSize() / 2;
+            const float cellsTop = CellOnScreen(0, GRID_SIZE - 1).y - unit / 2;
+            const float cellsBottom = CellOnScreen(0, 0).y + unit / 2;
+            EXPECT_TRUE(y + half <= cellsTop || y - half >= cellsBottom)
+                << "the line at " << y << " covers the cells " << cellsTop << " to " << cellsBottom;
+            float piecesTop = std::numeric_limits<float>::infinity();
+            const Block* piece = SlotPiece(1);
+            ASSERT_TRUE(piece);
+            for (const GameObject* square : piece->elements()) {
+                const float at = OnScreen(square->position()).y;
+                const float squareHalf = square->lossyScale().y * BLOCK_SIZE / 2 * unit;
+                piecesTop = std::min(piecesTop, at - squareHalf);
+                EXPECT_TRUE(y + half <= at - squareHalf || y - half >= at + squareHalf)
+                    << "the line at " << y << " covers a square at " << at;
+            }
+            EXPECT_GE(y - half, safeTop) << "under the top inset";
+            EXPECT_LE(y + half, safeBottom) << "under the bottom inset";
+            const float below = cellsBottom + TutorialController::TEXT_BELOW_CELLS * unit;
+            if (below + half <= std::min(piecesTop, safeBottom)) {
+                EXPECT_NEAR(y, below, 0.01f) << "it fits below the cells, where it has always been";
+            }
+            PlayStep(step);
+        }
+        ASSERT_FALSE(Dump()["tutorial"]) << "the five steps were played";
+        Store(Consts::PREFS_SHOWN_TUTORIAL, 0);
+    }
 }
 
 TEST_F(TutorialTest, BadAndUnplayableStepsAreSkippedWithALogLine) {

@@ -65,6 +65,7 @@ void GameTest::Start() {
     GameSetup setup = GameSetup::For(data.path(), m_Assets.empty() ? SourcePath("assets") : m_Assets);
     setup.engine.seed = m_Seed;
     setup.engine.safeArea = m_SafeArea;
+    if (m_ScreenHeight > 0) setup.engine.screenHeight = m_ScreenHeight;
     setup.standIns.ads = m_Ads;
     setup.standIns.adFillFrames = m_AdFillFrames;
     if (!m_RemoteConfigUrl.empty()) setup.standIns.remoteConfigUrl = m_RemoteConfigUrl;
@@ -189,6 +190,10 @@ int GameTest::Script(std::string_view lines) {
 
 Vector2 GameTest::CellOnScreen(int col, int row) const {
     return m_Game->driver().ToScript(TheBoard().GetElement(col, row)->gameObject().position());
+}
+
+Vector2 GameTest::OnScreen(Vector3 world) const {
+    return m_Game->driver().ToScript(world);
 }
 
 Vector2 GameTest::SlotOnScreen(int slot) const {

@@ -75,8 +75,10 @@ protected:
     // A copy of the repository's assets in a folder of the fixture, with these files (by name
     // under assets/) written instead, or left out where the text is none. Returns the folder.
     std::string AssetsWith(const std::map<std::string, std::optional<std::string>>& files);
-    // For the next start: pixels of the 720 x 1280 screen, origin bottom left.
+    // For the next start: pixels of the 720-wide screen, origin bottom left.
     void SetSafeArea(Rect safeArea) { m_SafeArea = safeArea; }
+    // For the next start: the screen's height for a 720-wide screen (1280 unless set).
+    void SetScreenHeight(int height) { m_ScreenHeight = height; }
     // The game's tests play without ad fill unless they ask: a house interstitial waits for its
     // close control to be tapped.
     void SetAds(AdsMode ads, int fillFrames = 0) {
@@ -110,6 +112,8 @@ protected:
     // Script lines run by the headless driver, as `--script` runs them: its exit status.
     int Script(std::string_view lines);
     Vector2 CellOnScreen(int col, int row) const;
+    // A world point in screen pixels from the top left.
+    Vector2 OnScreen(Vector3 world) const;
     // The centre of the slot's selection area, where a finger picks its piece up.
     Vector2 SlotOnScreen(int slot) const;
     float PixelsPerUnit() const;
@@ -176,6 +180,7 @@ private:
     uint64_t m_Seed = 1;
     std::string m_Assets;
     Rect m_SafeArea{0, 0, 0, 0};
+    int m_ScreenHeight = 0;
     AdsMode m_Ads = AdsMode::Off;
     int m_AdFillFrames = 0;
     std::string m_RemoteConfigUrl;
