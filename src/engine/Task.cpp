@@ -104,6 +104,12 @@ WaitAwaiter WaitWhile(std::function<bool()> predicate) {
     return a;
 }
 
+WaitAwaiter WaitForChange(std::function<bool()> predicate) {
+    WaitAwaiter a = MakeWait(TaskWait::Kind::Change, 0, 0);
+    a.wait.predicate = std::move(predicate);
+    return a;
+}
+
 WaitAwaiter WaitFor(TaskHandle task) {
     WaitAwaiter a = MakeWait(TaskWait::Kind::Task, 0, 0);
     a.wait.other = std::move(task);

@@ -30,7 +30,7 @@ private:
 
 // What a suspended task waits for; polled once per frame in the task phase.
 struct TaskWait {
-    enum class Kind { NextFrame, GameSeconds, RealSeconds, Until, While, Task };
+    enum class Kind { NextFrame, GameSeconds, RealSeconds, Until, While, Task, Change };
     Kind kind = Kind::NextFrame;
     long frame = 0;  // the frame it was awaited in; never resumed in that frame
     double start = 0;
@@ -100,6 +100,9 @@ WaitAwaiter WaitRealSeconds(float seconds);  // real time, unscaled
 WaitAwaiter WaitUntil(std::function<bool()> predicate);
 WaitAwaiter WaitWhile(std::function<bool()> predicate);
 WaitAwaiter WaitFor(TaskHandle task);
+// As WaitUntil, for a predicate over state that only frames change: while it is false the wait
+// asks for no frame, so an idle window may sleep through it.
+WaitAwaiter WaitForChange(std::function<bool()> predicate);
 
 // "Wait until this callback fires": hand Callback() to the operation, then co_await the
 // completion (a named local). The flag is shared with the callback, so one that fires after the

@@ -75,6 +75,7 @@ bool TaskScheduler::IsReady(const TaskWait& wait) const {
         case TaskWait::Kind::RealSeconds:
             return m_Engine.platform().RealSeconds() - wait.start + TIME_EPSILON >= wait.duration;
         case TaskWait::Kind::Until:
+        case TaskWait::Kind::Change:
             return wait.predicate();
         case TaskWait::Kind::While:
             return !wait.predicate();
@@ -137,6 +138,10 @@ double TaskScheduler::SecondsUntilReady() const {
             case TaskWait::Kind::Task:
                 // A task started elsewhere may have ended already; else its own wait counts.
                 if (wait.other.done()) return 0;
+                continue;
+            case TaskWait::Kind::Change:
+                // Only a frame can make it hold; one that holds now resumes in the next.
+                if (wait.predicate()) return 0;
                 continue;
         }
         soonest = std::min(soonest, std::max(left, 0.0));

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
 #include "engine/Logger.h"
 #include "engine/Object.h"
+#include "engine/Platform.h"
 #include "engine/Ui.h"
 
 namespace Tolm::ScreenMgr {
 namespace {
+
+// A fraction of a pass's period: a wake this close to a beat is on it.
+constexpr double BEAT_TOLERANCE = 1e-3;
 
 // A screen without its own animation ends it on the next frame rather than inside the call, so
 // the manager's pass that started it finishes first and the end step's requests are not dropped.
@@ -459,6 +464,7 @@ bool ScreenManager::ApplyPendingSwitch() {
 }
 
 Task ScreenManager::ProcessQueue() {
+    constexpr float PASS_SECONDS = 0.1f;
     for (;;) {
         if (m_ScreenQueueDirty) {
             BaseScreen* kill = m_ScreenToKill.get();
@@ -478,31 +484,44 @@ Task ScreenManager::ProcessQueue() {
                 }
             }
             if (!ApplyPendingSwitch()) {
-                co_await WaitRealSeconds(0.1f);
+                co_await WaitRealSeconds(PASS_SECONDS);
                 continue;
             }
             m_ScreenQueueDirty = false;
         }
         KeepSelection();
-        co_await WaitRealSeconds(0.1f);
+        co_await WaitRealSeconds(PASS_SECONDS);
+        if (PassHasWork()) continue;
+        // Passes with nothing to do are slept through, so an idle window can sleep; the next
+        // pass keeps the beat they would have kept.
+        const double idleFrom = engine().platform().RealSeconds();
+        co_await WaitForChange([this] { return PassHasWork(); });
+        const double idle = engine().platform().RealSeconds() - idleFrom;
+        const double toBeat = std::ceil(idle / PASS_SECONDS - BEAT_TOLERANCE) * PASS_SECONDS - idle;
+        if (toBeat > BEAT_TOLERANCE * PASS_SECONDS) co_await WaitRealSeconds(float(toBeat));
     }
 }
 
-void ScreenManager::KeepSelection() {
+GameObject* ScreenManager::SelectionToKeep() const {
     BaseScreen* current = Current();
-    if (!alwaysOnSelection || !current || current->IsTransitioning()) return;
+    if (!alwaysOnSelection || !current || current->IsTransitioning()) return nullptr;
+    GameObject* selected = engine().eventSystem().currentSelectedGameObject();
+    if (selected && selected->activeInHierarchy())
+        return selected == m_LastSelection.get() ? nullptr : selected;
+    if (GameObject* last = m_LastSelection.get();
+        last && last->activeInHierarchy() && IsUnder(last, &current->gameObject()))
+        return last;
+    if (Selectable* fallback = current->defaultSelection.get(); fallback && fallback->isActiveAndEnabled())
+        return &fallback->gameObject();
+    return nullptr;
+}
+
+void ScreenManager::KeepSelection() {
+    GameObject* keep = SelectionToKeep();
+    if (!keep) return;
     EventSystem& events = engine().eventSystem();
-    GameObject* selected = events.currentSelectedGameObject();
-    if (selected && selected->activeInHierarchy()) {
-        m_LastSelection = selected->handle();
-    } else if (GameObject* last = m_LastSelection.get();
-               last && last->activeInHierarchy() && IsUnder(last, &current->gameObject())) {
-        events.SetSelectedGameObject(last);
-    } else if (Selectable* fallback = current->defaultSelection.get();
-               fallback && fallback->isActiveAndEnabled()) {
-        events.SetSelectedGameObject(&fallback->gameObject());
-        m_LastSelection = fallback->gameObject().handle();
-    }
+    if (events.currentSelectedGameObject() != keep) events.SetSelectedGameObject(keep);
+    m_LastSelection = keep->handle();
 }
 
 }  // namespace Tolm::ScreenMgr

@@ -155,7 +155,11 @@ private:
     void RestoreBackupPopup();
     Task ProcessQueue();
     bool ApplyPendingSwitch();
+    // What the selection upkeep would select or remember now; null when it has nothing to do.
+    GameObject* SelectionToKeep() const;
     void KeepSelection();
+    // A pass would change something: a request is pending or the selection needs upkeep.
+    bool PassHasWork() const { return m_ScreenQueueDirty || SelectionToKeep(); }
     static void RemoveFirst(std::vector<Handle<BaseScreen>>& list, const BaseScreen* screen);
 
     Handle<BaseScreen> m_Current;

@@ -264,6 +264,8 @@ TEST_F(TaskTest, TheNextFrameNeededIsTheNearestWaitInRealSeconds) {
     const Case cases[] = {
         {"next frame", [] { return NextFrame(); }, 1, 0},
         {"a predicate", [&] { return WaitUntil([&] { return flag; }); }, 1, 0},
+        {"a change that has not come", [&] { return WaitForChange([&] { return flag; }); }, 1, inf},
+        {"a change that has come", [&] { return WaitForChange([&] { return !flag; }); }, 1, 0},
         {"two game seconds", [] { return WaitSeconds(2); }, 1, 2 - FRAME},
         {"two game seconds at half speed", [] { return WaitSeconds(2); }, 0.5f, (2 - FRAME / 2) * 2},
         {"game seconds with time stopped", [] { return WaitSeconds(2); }, 0, inf},

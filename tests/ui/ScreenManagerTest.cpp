@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,41 @@ TEST_F(BackKeyTest, WithoutInstantCancelTheFirstBackSelectsTheCloseButtonAndTheS
     EXPECT_EQ(E().eventSystem().currentSelectedGameObject(), &trigger->gameObject());
     Back();
     EXPECT_EQ(CurrentName(), "none");
+}
+
+// Between changes the manager asks for no frame, so an idle window sleeps; a lost selection and
+// a request still take effect on the pass's 0.1 s beat, in the frame a polling pass would have.
+TEST_F(BackKeyTest, AnIdleManagerAsksForNoFrameAndStillKeepsItsBeat) {
+    constexpr long BEAT = 6;  // frames in 0.1 s
+    GameObject* close = &trigger->gameObject();
+    EventSystem& events = E().eventSystem();
+    ASSERT_EQ(events.currentSelectedGameObject(), close);
+    const auto frame = [&] { return E().clock().frameCount; };
+    // Frames until `done` holds, at most a second.
+    const auto stepUntil = [&](const std::function<bool()>& done) {
+        for (int n = 0; n < 60 && !done(); ++n) Step();
+        return done();
+    };
+    events.SetSelectedGameObject(nullptr);
+    ASSERT_TRUE(stepUntil([&] { return events.currentSelectedGameObject() == close; }));
+    const long beat = frame();  // a pass ran in this frame
+    for (long phase = 0; phase < BEAT; ++phase) {
+        SCOPED_TRACE("a selection lost " + std::to_string(phase) + " frames after a beat");
+        Step(int(2 * BEAT + phase));  // from a beat
+        EXPECT_EQ(E().SecondsUntilFrameNeeded(), std::numeric_limits<double>::infinity());
+        events.SetSelectedGameObject(nullptr);
+        EXPECT_EQ(E().SecondsUntilFrameNeeded(), 0) << "the next frame notices it";
+        const long lost = frame();
+        ASSERT_TRUE(stepUntil([&] { return events.currentSelectedGameObject() == close; }));
+        EXPECT_EQ(frame(), lost + BEAT - (lost - beat) % BEAT) << "not on the beat";
+    }
+    manager->AddScreen(Add("Other", LayerPriority::Popup));
+    popup->animationSeconds = 0;  // out of the way before the beat
+    Step(int(BEAT + 2));
+    const long asked = frame();
+    manager->Show("Other");
+    ASSERT_TRUE(stepUntil([&] { return CurrentName() == "Other"; }));
+    EXPECT_EQ(frame(), asked + BEAT - (asked - beat) % BEAT) << "a request is shown on the beat";
 }
 
 TEST_F(BackKeyTest, ADisabledTriggerDoesNothing) {
