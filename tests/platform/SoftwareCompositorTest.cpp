@@ -87,19 +87,31 @@ TEST(SoftwareCompositor, FadesBlendTheirTintAndStillTintsDrawTheSame) {
         compositor.EndFrame();
     }
     EXPECT_EQ(compositor.cachedCount(), 1u) << "a fade adds no copies";
-    for (const Rgba8 tint : {Rgba8{255, 255, 255, 100}, Rgba8{40, 200, 90, 255}, Rgba8{10, 20, 250, 7}}) {
-        std::vector<std::vector<uint32_t>> frames;
-        for (int frame = 0; frame < 3; ++frame) {
-            Canvas drawn(4, 2, RED);
-            compositor.BeginFrame();
-            compositor.Blit(drawn.target, 0, texture, {0, 0, 2, 1}, {0, 0, 4, 2}, tint);
-            compositor.EndFrame();
-            frames.push_back(drawn.pixels);
+    // Also a wide picture whose rows are mostly one colour (a panel's inside, blended as a plain
+    // colour), over a background that changes from pixel to pixel.
+    const TextureData panel{3, 1, {0x80FFFFFF, 0xE04090F0, 0xFF102030}, 2};
+    const struct {
+        const TextureData& texture;
+        int index, width;
+    } pictures[] = {{texture, 0, 4}, {panel, 1, 61}};
+    for (const auto& picture : pictures) {
+        for (const Rgba8 tint : {Rgba8{255, 255, 255, 100}, Rgba8{40, 200, 90, 255}, Rgba8{10, 20, 250, 7}}) {
+            std::vector<std::vector<uint32_t>> frames;
+            for (int frame = 0; frame < 3; ++frame) {
+                Canvas drawn(picture.width, 2, RED);
+                for (size_t i = 0; i < drawn.pixels.size(); ++i)
+                    drawn.pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u);
+                compositor.BeginFrame();
+                compositor.Blit(drawn.target, picture.index, picture.texture,
+                                {0, 0, picture.texture.width, 1}, {0, 0, picture.width, 2}, tint);
+                compositor.EndFrame();
+                frames.push_back(drawn.pixels);
+            }
+            EXPECT_EQ(frames[0], frames[2]) << "width " << picture.width << " tint " << int(tint.r) << ","
+                                            << int(tint.g) << "," << int(tint.b) << "," << int(tint.a);
         }
-        EXPECT_EQ(frames[0], frames[2])
-            << "tint " << int(tint.r) << "," << int(tint.g) << "," << int(tint.b) << "," << int(tint.a);
     }
-    EXPECT_EQ(compositor.cachedCount(), 4u) << "the untinted copy and one per still tint";
+    EXPECT_EQ(compositor.cachedCount(), 8u) << "per picture, the untinted copy and one per still tint";
 }
 
 // A picture held at one tint keeps a single copy: a small one its tinted copy (the untinted one

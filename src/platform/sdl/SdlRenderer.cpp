@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <stb/stb_image_write.h>
 
@@ -39,6 +40,20 @@ PixelRect QuadRect(const DrawItem& item) {
     const Vector2* c = item.corners;
     const auto edge = [](float v) { return int(std::clamp(std::lround(v), -(1L << 24), 1L << 24)); };
     return {edge(c[0].x), edge(c[0].y), edge(c[1].x) - edge(c[0].x), edge(c[3].y) - edge(c[0].y)};
+}
+
+// The texels a quad's uv rectangle names, when they are whole ones inside the texture.
+std::optional<PixelRect> WholeTexels(const DrawItem& item, const TextureData& data) {
+    const float sx = item.uv.x * float(data.width), sy = item.uv.y * float(data.height);
+    const float sw = item.uv.width * float(data.width), sh = item.uv.height * float(data.height);
+    const auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+    if (!whole(sx) || !whole(sy) || !whole(sw) || !whole(sh)) return std::nullopt;
+    const PixelRect source{int(std::lround(sx)), int(std::lround(sy)), int(std::lround(sw)),
+                           int(std::lround(sh))};
+    if (source.width < 1 || source.height < 1 || source.x < 0 || source.y < 0 ||
+        source.x + source.width > data.width || source.y + source.height > data.height)
+        return std::nullopt;
+    return source;
 }
 
 Rgba8 TintOf(const DrawItem& item) {
@@ -168,14 +183,10 @@ bool SdlRenderer::Composite(const DrawItem& item, const TextureStore& textures) 
     }
     if (!TextureExists(item.texture, textures)) return true;
     const TextureData& data = textures.Get(item.texture);
-    const float sx = item.uv.x * float(data.width), sy = item.uv.y * float(data.height);
-    const float sw = item.uv.width * float(data.width), sh = item.uv.height * float(data.height);
-    const auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
-    if (!whole(sx) || !whole(sy) || !whole(sw) || !whole(sh)) return false;
-    const PixelRect source{int(std::lround(sx)), int(std::lround(sy)), int(std::lround(sw)),
-                           int(std::lround(sh))};
+    const std::optional<PixelRect> source = WholeTexels(item, data);
+    if (!source) return false;
     SyncRenderer();
-    if (!m_Compositor.Blit(m_Target, item.texture, data, source, destination, tint)) return false;
+    if (!m_Compositor.Blit(m_Target, item.texture, data, *source, destination, tint)) return false;
     ++m_DrawCalls;
     return true;
 }
@@ -312,6 +323,15 @@ bool Upright(const DrawItem& item) {
     const Vector2* c = item.corners;
     return c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x && c[1].x > c[0].x &&
            c[3].y > c[0].y;
+}
+
+// Drawn by the compositor alone (not handed to the renderer): an upright fill, or an upright quad
+// of whole texels of a texture that exists; or not drawn at all.
+bool Compositable(const DrawItem& item, const TextureStore& textures) {
+    if (!Drawn(item)) return true;
+    if (item.kind != DrawItem::Kind::Quad || !Upright(item)) return false;
+    if (item.texture < 0) return true;
+    return item.texture < textures.count() && WholeTexels(item, textures.Get(item.texture)).has_value();
 }
 
 bool SameItem(const DrawItem& a, const DrawItem& b) {
@@ -502,16 +522,29 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
                 m_BackdropItems = ++from;
                 dim = nullptr;
             }
-            if (dim) {
-                // A plain dimming layer right above the kept picture is blended in while the picture
-                // is copied back, in one pass over the pixels instead of two.
-                m_Compositor.FillOverCopy(m_Target, m_Backdrop.data(), size_t(whole.width), QuadRect(*dim),
-                                          TintOf(*dim));
-                ++m_DrawCalls;
-                ++from;
-            } else {
-                restore(damage);
+            // A plain dimming layer right above the kept picture is blended in while the picture is
+            // copied back, in one pass over the pixels instead of two. That and the quads the
+            // compositor draws right above it go a band of rows at a time, so that each band stays in
+            // the cache from one pass to the next.
+            size_t to = from + (dim ? 1 : 0);
+            while (to < count && Compositable(list.items[to], textures)) ++to;
+            const int callsBefore = m_DrawCalls;
+            int bandCalls = 0;
+            for (int y = damage.y; y < damage.y + damage.height; y += BAND_ROWS) {
+                m_Target.clip = {damage.x, y, damage.width,
+                                 std::min(BAND_ROWS, damage.y + damage.height - y)};
+                if (dim)
+                    m_Compositor.FillOverCopy(m_Target, m_Backdrop.data(), size_t(whole.width),
+                                              QuadRect(*dim), TintOf(*dim));
+                else
+                    restore(m_Target.clip);
+                for (size_t i = from + (dim ? 1 : 0); i < to; ++i)
+                    if (Drawn(list.items[i])) Composite(list.items[i], textures);
+                if (y == damage.y) bandCalls = m_DrawCalls - callsBefore;
             }
+            m_Target.clip = damage;
+            m_DrawCalls = callsBefore + bandCalls + (dim ? 1 : 0);
+            from = to;
         } else {
             from = Base(list, count);
         }

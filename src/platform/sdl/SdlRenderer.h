@@ -93,6 +93,8 @@ private:
     bool m_HasTarget = false;
     bool m_RendererPending = false;  // commands handed to SDL and not yet drawn
     SoftwareCompositor m_Compositor;
+    // Rows drawn at a time below a repeating change: a band of a window's rows fits the cache.
+    static constexpr int BAND_ROWS = 32;
 
     // The items of the last frame drawn into the pixel target, with their textures' versions.
     std::vector<DrawItem> m_LastItems;

@@ -410,13 +410,40 @@ void SoftwareCompositor::CompositeTinted(const PixelTarget& target, const Prepar
     const int imageWidth = destination.width;
     int skipX = 0, skipY = 0;
     if (!Clip(target, destination, skipX, skipY)) return;
+    const int visibleEnd = skipX + destination.width;  // in image columns
     for (int y = 0; y < destination.height; ++y) {
-        const uint32_t* src = &image.pixels[size_t(y + skipY) * size_t(imageWidth) + size_t(skipX)];
-        BlendScaled(src, Row(target, destination.y + y) + destination.x, destination.width, scale);
+        const size_t row = size_t(y + skipY);
+        const uint32_t* src = &image.pixels[row * size_t(imageWidth)];
+        uint32_t* dst = Row(target, destination.y + y) + destination.x - skipX;
+        const int start = std::clamp(image.sameStart[row], skipX, visibleEnd);
+        const int end = std::clamp(image.sameEnd[row], start, visibleEnd);
+        BlendScaled(src + skipX, dst + skipX, start - skipX, scale);
+        // The same sums as blending each of these pixels, with the tinted colour worked out once.
+        if (const uint32_t tinted = end > start ? scale(src[start]) : 0; tinted >> 24 == 255)
+            std::fill(dst + start, dst + end, tinted);
+        else if (tinted >> 24 != 0)
+            OverConstant(tinted, dst + start, dst + start, end - start);
+        BlendScaled(src + end, dst + end, visibleEnd - end, scale);
     }
 }
 
 SoftwareCompositor::Prepared& SoftwareCompositor::Insert(const Key& key, Prepared prepared) {
+    const size_t width =
+        prepared.opaqueStart.empty() ? 0 : prepared.pixels.size() / prepared.opaqueStart.size();
+    prepared.sameStart.assign(prepared.opaqueStart.size(), 0);
+    prepared.sameEnd.assign(prepared.opaqueStart.size(), 0);
+    for (size_t y = 0; y < prepared.opaqueStart.size(); ++y) {
+        const uint32_t* row = &prepared.pixels[y * width];
+        for (size_t x = 0; x < width;) {
+            size_t end = x + 1;
+            while (end < width && row[end] == row[x]) ++end;
+            if (int(end - x) > prepared.sameEnd[y] - prepared.sameStart[y]) {
+                prepared.sameStart[y] = int(x);
+                prepared.sameEnd[y] = int(end);
+            }
+            x = end;
+        }
+    }
     m_CachedBytes += prepared.pixels.size() * 4;
     return m_Cache.insert_or_assign(key, std::move(prepared)).first->second;
 }

@@ -89,6 +89,8 @@ private:
         std::vector<uint32_t> pixels;  // premultiplied, dw × dh
         // Per row, the widest run of opaque pixels: copied whole, only the rest is blended.
         std::vector<int> opaqueStart, opaqueEnd;
+        // Per row, the widest run of one same pixel: a tinted draw blends it as a plain colour.
+        std::vector<int> sameStart, sameEnd;
         long lastUsed = 0;
     };
     static Prepared Prepare(const TextureData& texture, PixelRect source, int width, int height,
@@ -97,6 +99,7 @@ private:
     void Composite(const PixelTarget& target, const Prepared& image, PixelRect destination) const;
     void CompositeTinted(const PixelTarget& target, const Prepared& image, PixelRect destination,
                          Rgba8 tint) const;
+    // Kept under the key, with its rows' runs of one pixel found.
     Prepared& Insert(const Key& key, Prepared prepared);
 
     std::unordered_map<Key, Prepared, KeyHash> m_Cache;
