@@ -48,6 +48,26 @@ void operator delete[](void* p, size_t) noexcept {
     operator delete(p);
 }
 
+// Over-aligned blocks (scene objects and components start on a cache line) are counted alike.
+void* operator new(size_t size, std::align_val_t align) {
+    if (t_CountAllocations) ++t_Allocations;
+    void* p = nullptr;
+    if (posix_memalign(&p, size_t(align), size ? size : 1) != 0) throw std::bad_alloc();
+    if (t_TrackBytes) {
+        t_LiveBytes += (long long)malloc_usable_size(p);
+        if (t_LiveBytes > t_PeakBytes) t_PeakBytes = t_LiveBytes;
+    }
+    return p;
+}
+
+void operator delete(void* p, std::align_val_t) noexcept {
+    operator delete(p);
+}
+
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+    operator delete(p);
+}
+
 namespace Tolm::Bench {
 
 HeapPeak::HeapPeak() {

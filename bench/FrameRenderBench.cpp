@@ -226,6 +226,40 @@ void BM_DraggedFrameSpacedCold(benchmark::State& state) {
 }
 BENCHMARK(BM_DraggedFrameSpacedCold)->Unit(benchmark::kMicrosecond)->Iterations(240);
 
+// The same frames timed by the clock read just before and after the frame. The pause and resume
+// of the benchmark's own timer above read the process's CPU time with the caches cold too, which
+// adds several microseconds to every frame (BM_SpacedColdNothing shows how much).
+void BM_DraggedFrameSpacedColdClocked(benchmark::State& state) {
+    RenderedGame game;
+    const auto start = StartDraggedFrames(game, state);
+    if (!start) return;
+    SpacedFrames spaced(state);
+    for (int step = 0; auto _ : state) {
+        spaced.Wait();
+        const Vector2 at = FingerAt(*start, step++);
+        const auto begin = std::chrono::steady_clock::now();
+        Bench::Measured([&] {
+            game.driver().Move(at);
+            game.BuildList();
+        });
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+    state.counters["items"] = double(game.list().items.size());
+}
+BENCHMARK(BM_DraggedFrameSpacedColdClocked)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(240);
+
+// Nothing between the pause and the resume of the timer, spaced and evicted as above: what the
+// timing itself adds to each frame of BM_DraggedFrameSpacedCold.
+void BM_SpacedColdNothing(benchmark::State& state) {
+    SpacedFrames spaced(state);
+    for (auto _ : state) {
+        spaced.Wait();
+        Bench::Measured([] {});
+    }
+}
+BENCHMARK(BM_SpacedColdNothing)->Unit(benchmark::kMicrosecond)->Iterations(240);
+
 // The draw-list half of the same frames alone: the logic frame runs outside the timing, then the
 // caches are evicted before the list is built.
 void BM_DraggedFrameDrawListSpacedCold(benchmark::State& state) {

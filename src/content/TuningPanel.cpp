@@ -21,7 +21,8 @@ constexpr float ROW_HEIGHT = 62;
 constexpr Vector2 FIELD_SIZE{250, 50};
 const Color FOCUSED_FIELD = Color::Rgb(70, 92, 150);
 
-// Marks the field being typed into.
+// Marks the field being typed into; while the panel is hidden nothing of it is seen, and the
+// first frame it shows again marks the fields before anything is drawn.
 class TuningFieldLook final : public Component {
 public:
     struct Field {
@@ -29,9 +30,11 @@ public:
         Image* box;  // on the field's own object
     };
     std::vector<Field> fields;
+    GameObject* panel = nullptr;
 
 protected:
     void LateUpdate() override {
+        if (panel && !panel->activeInHierarchy()) return;
         for (const Field& entry : fields) {
             const Color wanted = entry.field->isFocused() ? FOCUSED_FIELD : HudStyle::CONTROL;
             if (!(entry.box->color() == wanted)) entry.box->SetColor(wanted);
@@ -71,6 +74,7 @@ GUIDebug* BuildTuningPanel(Engine& engine) {
 
     refs.container = &AddFramedPanel(object, "TuningPanel", {0, 190}, {680, 800}, 30)->gameObject();
     GameObject* body = refs.container;
+    look->panel = body;
     AddLabel(body, "TuningTitle", "TUNING", {-130, 350}, {360, 60}, 40, HudStyle::TEXT, true,
              TextAlign::MiddleLeft);
     AddIconButton(body, "TuningCloseButton", HudIcon::Close, "", {280, 350}, {64, 64}, HudStyle::CONTROL,

@@ -15,8 +15,9 @@ void Component::SetEnabled(bool enabled) {
     engine().SetComponentEnabled(this, enabled);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return m_Enabled && !destroyed() && m_GameObject && m_GameObject->activeInHierarchy();
+const std::shared_ptr<LifeToken>& Component::Life() {
+    if (!m_Life) m_Life = std::make_shared<LifeToken>(LifeToken{!m_Dead});
+    return m_Life;
 }
 
 TaskHandle Component::StartTask(Task task) {

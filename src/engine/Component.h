@@ -1,6 +1,8 @@
 // The base of everything attached to a scene object, with the callbacks the frame delivers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <memory>
 
 #include "engine/Handle.h"
@@ -20,6 +22,9 @@ class Component {
 public:
     Component() = default;
     virtual ~Component() = default;
+    // Components start on a cache line, so that the frame's walks read one line of each.
+    static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t(64)); }
+    static void operator delete(void* p) { ::operator delete(p, std::align_val_t(64)); }
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 
@@ -27,14 +32,14 @@ public:
     Engine& engine() const;
     bool enabled() const { return m_Enabled; }
     void SetEnabled(bool enabled);
-    bool isActiveAndEnabled() const;
-    bool destroyed() const { return !m_Life->alive; }
+    bool isActiveAndEnabled() const { return m_Enabled && m_InActiveObject && !m_Dead; }
+    bool destroyed() const { return m_Dead; }
 
-    Handle<Component> handle() { return {this, m_Life}; }
+    Handle<Component> handle() { return {this, Life()}; }
     // Typed handle to this component; T must be this component's class or a base of it.
     template <class T>
     Handle<T> HandleAs() {
-        return {static_cast<T*>(this), m_Life};
+        return {static_cast<T*>(this), Life()};
     }
 
     // Runs the task's next steps once per frame until it ends, this component is disabled or
@@ -63,6 +68,9 @@ protected:
 private:
     friend class Engine;
     friend class GameObject;
+    // The token handles share, made with the first handle: most components never hand one out.
+    const std::shared_ptr<LifeToken>& Life();
+
     GameObject* m_GameObject = nullptr;
     uint64_t m_Serial = 0;  // creation order, which the frame's walks keep
     bool m_Enabled = true;
@@ -71,7 +79,9 @@ private:
     bool m_EnableNotified = false;  // OnEnable delivered and OnDisable not yet
     bool m_NoUpdate = false;
     bool m_NoLateUpdate = false;
-    std::shared_ptr<LifeToken> m_Life = std::make_shared<LifeToken>();
+    bool m_Dead = false;
+    bool m_InActiveObject = false;  // the object's activeInHierarchy, kept here for the walks
+    std::shared_ptr<LifeToken> m_Life;
 };
 
 }  // namespace Tolm

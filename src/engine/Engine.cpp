@@ -251,7 +251,8 @@ void Engine::KillComponent(Component* c) {
     m_RenderList->Restructure();
     const bool wasEnabled = c->m_EnableNotified;
     c->m_EnableNotified = false;
-    c->m_Life->alive = false;
+    c->m_Dead = true;
+    if (c->m_Life) c->m_Life->alive = false;
     if (wasEnabled) c->OnDisable();
     if (c->m_Awoken) c->OnDestroy();
 }
@@ -269,7 +270,10 @@ void Engine::DestroyImmediateSubtree(GameObject* object) {
     m_Tweens->KillTarget(object, true);
     m_HasDestroyed = true;
     m_RenderList->Restructure();
-    for (GameObject* o : order) o->m_Life->alive = false;
+    for (GameObject* o : order) {
+        o->m_Dead = true;
+        if (o->m_Life) o->m_Life->alive = false;
+    }
     for (GameObject* o : order)
         for (size_t i = 0; i < o->m_Components.size(); ++i) KillComponent(o->m_Components[i].get());
 }

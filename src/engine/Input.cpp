@@ -1,6 +1,7 @@
 #include "engine/Input.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace Tolm {
 
@@ -43,13 +44,12 @@ void Input::BeginFrame() {
     m_Down.erase(std::remove_if(m_Down.begin(), m_Down.end(), [](const Finger& f) { return f.ending; }),
                  m_Down.end());
 
-    enum class Change { None, Began, Moved, Ended, Canceled };
-    std::vector<std::pair<int, Change>> changes;
+    m_Changes.clear();
     auto changeOf = [&](int id) -> Change& {
-        for (auto& c : changes)
+        for (auto& c : m_Changes)
             if (c.first == id) return c.second;
-        changes.push_back({id, Change::None});
-        return changes.back().second;
+        m_Changes.push_back({id, Change::None});
+        return m_Changes.back().second;
     };
     auto fingerOf = [&](int id) -> Finger* {
         for (Finger& f : m_Down)
@@ -58,13 +58,14 @@ void Input::BeginFrame() {
     };
 
     // One change of phase per finger per frame: whatever would be a second one waits.
-    while (!m_Queue.empty()) {
-        const RawEvent ev = m_Queue.front();
+    size_t head = 0;
+    while (head < m_Queue.size()) {
+        const RawEvent ev = m_Queue[head];
         Finger* finger = fingerOf(ev.fingerId);
         Change& change = changeOf(ev.fingerId);
         if (ev.kind == RawKind::Down) {
             if (change != Change::None) break;
-            m_Queue.pop_front();
+            ++head;
             if (finger) continue;
             if (!m_MultiTouch && !m_Down.empty()) continue;
             m_Down.push_back({ev.fingerId, ev.position, ev.position});
@@ -72,12 +73,12 @@ void Input::BeginFrame() {
             continue;
         }
         if (!finger) {
-            m_Queue.pop_front();
+            ++head;
             continue;
         }
         if (change == Change::Began || change == Change::Ended || change == Change::Canceled) break;
         if (ev.kind != RawKind::Move && change == Change::Moved) break;
-        m_Queue.pop_front();
+        ++head;
         if (ev.kind == RawKind::Move) {
             finger->position = ev.position;
             change = Change::Moved;
@@ -87,6 +88,8 @@ void Input::BeginFrame() {
             change = ev.kind == RawKind::Up ? Change::Ended : Change::Canceled;
         }
     }
+
+    m_Queue.erase(m_Queue.begin(), m_Queue.begin() + std::ptrdiff_t(head));
 
     for (Finger& f : m_Down) {
         Touch t;

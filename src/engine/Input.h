@@ -1,8 +1,8 @@
 // The touch model: the fingers down this frame, each with its phase.
 #pragma once
-#include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Math.h"
@@ -69,7 +69,10 @@ private:
         bool ending = false;
     };
 
-    std::deque<RawEvent> m_Queue;
+    enum class Change { None, Began, Moved, Ended, Canceled };
+    // Vectors kept between frames, so a frame's input allocates nothing.
+    std::vector<RawEvent> m_Queue;
+    std::vector<std::pair<int, Change>> m_Changes;
     std::vector<Finger> m_Down;
     std::vector<Touch> m_Touches;
     bool m_MultiTouch = true;

@@ -23,6 +23,11 @@ GameObject::GameObject(Engine& engine, Scene* scene, std::string name)
 
 GameObject::~GameObject() = default;
 
+Handle<GameObject> GameObject::handle() {
+    if (!m_Life) m_Life = std::make_shared<LifeToken>(LifeToken{!m_Dead});
+    return {this, m_Life};
+}
+
 void GameObject::SetActive(bool active) {
     if (destroyed() || m_ActiveSelf == active) return;
     m_ActiveSelf = active;
@@ -34,6 +39,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
     const bool now = parentActive && m_ActiveSelf;
     if (now == m_ActiveInHierarchy) return;
     m_ActiveInHierarchy = now;
+    for (const auto& c : m_Components) c->m_InActiveObject = now;
     m_Engine->NotifyActivation(this, now);
     for (GameObject* child : std::vector<GameObject*>(m_Children))
         if (!child->destroyed()) child->UpdateActiveInHierarchy(now);
@@ -162,6 +168,7 @@ float GameObject::rotationZ() const {
 
 void GameObject::AttachComponent(Component* component) {
     component->m_GameObject = this;
+    component->m_InActiveObject = m_ActiveInHierarchy;
     m_Engine->RegisterComponent(component);
 }
 

@@ -1,7 +1,9 @@
 // Scene objects: a named node of the scene tree with a transform and components.
 #pragma once
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ class GameObject {
 public:
     GameObject(Engine& engine, Scene* scene, std::string name);
     ~GameObject();
+    // On a cache line, with the fields a frame reads (tree, transform, state) in its first two.
+    static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t(64)); }
+    static void operator delete(void* p) { ::operator delete(p, std::align_val_t(64)); }
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
@@ -34,8 +39,8 @@ public:
     void SetActive(bool active);
 
     // True from Destroy on: the object is gone for the game though its memory lives to the frame's end.
-    bool destroyed() const { return !m_Life->alive; }
-    Handle<GameObject> handle() { return {this, m_Life}; }
+    bool destroyed() const { return m_Dead; }
+    Handle<GameObject> handle();
     Engine& engine() const { return *m_Engine; }
     Scene* scene() const { return m_Scene; }
 
@@ -81,20 +86,21 @@ private:
     void UpdateActiveInHierarchy(bool parentActive);
     void MarkVisualChange();
 
-    Engine* m_Engine;
-    Scene* m_Scene;
-    std::string m_Name;
-    std::string m_Tag = "Untagged";
-    bool m_ActiveSelf = true;
-    bool m_ActiveInHierarchy = true;
     GameObject* m_Parent = nullptr;
-    std::vector<GameObject*> m_Children;
-    std::vector<std::unique_ptr<Component>> m_Components;
+    Engine* m_Engine;
     Vector3 m_LocalPosition;
     Vector3 m_LocalScale = Vector3::one();
     float m_LocalRotationZ = 0;
     uint32_t m_DrawTouch = 0;  // the draw list's generation in which it last noted a change here
-    std::shared_ptr<LifeToken> m_Life = std::make_shared<LifeToken>();
+    bool m_ActiveSelf = true;
+    bool m_ActiveInHierarchy = true;
+    bool m_Dead = false;
+    std::vector<std::unique_ptr<Component>> m_Components;
+    std::vector<GameObject*> m_Children;
+    Scene* m_Scene;
+    std::shared_ptr<LifeToken> m_Life;  // made with the first handle
+    std::string m_Name;
+    std::string m_Tag = "Untagged";
 };
 
 }  // namespace Tolm

@@ -75,31 +75,64 @@ std::string Preferences::filePath() const {
     return Join(m_DataDir, FILE_NAME);
 }
 
+const Preferences::Value* Preferences::Find(std::string_view key) const {
+    if (m_Index.empty()) return nullptr;
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    const std::size_t mask = m_Index.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const IndexSlot& slot = m_Index[i];
+        if (!slot.entry) return nullptr;
+        if (slot.hash == hash && slot.entry->first == key) return &slot.entry->second;
+    }
+}
+
+void Preferences::AddToIndex(const Values::value_type& entry) {
+    // Kept at most half full, so a miss ends at an empty slot soon.
+    if (m_Values.size() * 2 > m_Index.size()) return Reindex();
+    const std::size_t hash = std::hash<std::string_view>{}(entry.first);
+    const std::size_t mask = m_Index.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_Index[i].entry) i = (i + 1) & mask;
+    m_Index[i] = {hash, &entry};
+}
+
+void Preferences::Reindex() {
+    std::size_t size = 16;
+    while (size < m_Values.size() * 4) size *= 2;
+    m_Index.assign(size, {});
+    const std::size_t mask = size - 1;
+    for (const auto& entry : m_Values) {
+        const std::size_t hash = std::hash<std::string_view>{}(entry.first);
+        std::size_t i = hash & mask;
+        while (m_Index[i].entry) i = (i + 1) & mask;
+        m_Index[i] = {hash, &entry};
+    }
+}
+
 int Preferences::GetInt(std::string_view key, int def) const {
-    auto it = m_Values.find(key);
-    if (it == m_Values.end()) return def;
-    if (const int* value = std::get_if<int>(&it->second)) return *value;
+    if (const Value* found = Find(key))
+        if (const int* value = std::get_if<int>(found)) return *value;
     return def;
 }
 
 float Preferences::GetFloat(std::string_view key, float def) const {
-    auto it = m_Values.find(key);
-    if (it == m_Values.end()) return def;
-    if (const float* value = std::get_if<float>(&it->second)) return *value;
+    const Value* found = Find(key);
+    if (!found) return def;
+    if (const float* value = std::get_if<float>(found)) return *value;
     // Remote values such as the loading time are stored as ints and read as floats.
-    if (const int* value = std::get_if<int>(&it->second)) return static_cast<float>(*value);
+    if (const int* value = std::get_if<int>(found)) return static_cast<float>(*value);
     return def;
 }
 
 std::string Preferences::GetString(std::string_view key, std::string_view def) const {
-    auto it = m_Values.find(key);
-    if (it != m_Values.end())
-        if (const std::string* value = std::get_if<std::string>(&it->second)) return *value;
+    if (const Value* found = Find(key))
+        if (const std::string* value = std::get_if<std::string>(found)) return *value;
     return std::string(def);
 }
 
 void Preferences::SetInt(std::string_view key, int value) {
-    m_Values.insert_or_assign(std::string(key), value);
+    const auto [it, added] = m_Values.insert_or_assign(std::string(key), value);
+    if (added) AddToIndex(*it);
 }
 
 void Preferences::SetFloat(std::string_view key, float value) {
@@ -108,24 +141,29 @@ void Preferences::SetFloat(std::string_view key, float value) {
                          "\"");
         return;
     }
-    m_Values.insert_or_assign(std::string(key), value);
+    const auto [it, added] = m_Values.insert_or_assign(std::string(key), value);
+    if (added) AddToIndex(*it);
 }
 
 void Preferences::SetString(std::string_view key, std::string_view value) {
-    m_Values.insert_or_assign(std::string(key), std::string(value));
+    const auto [it, added] = m_Values.insert_or_assign(std::string(key), std::string(value));
+    if (added) AddToIndex(*it);
 }
 
 bool Preferences::HasKey(std::string_view key) const {
-    return m_Values.find(key) != m_Values.end();
+    return Find(key) != nullptr;
 }
 
 void Preferences::DeleteKey(std::string_view key) {
     auto it = m_Values.find(key);
-    if (it != m_Values.end()) m_Values.erase(it);
+    if (it == m_Values.end()) return;
+    m_Values.erase(it);
+    Reindex();
 }
 
 void Preferences::DeleteAll() {
     m_Values.clear();
+    Reindex();
 }
 
 std::string Preferences::ToJsonText() const {
@@ -281,6 +319,7 @@ void Preferences::Load() {
     const ReadResult mainResult = ReadFile(main, values);
     if (mainResult == ReadResult::Loaded) {
         m_Values = std::move(values);
+        Reindex();
         m_Origin = Origin::File;
         m_MainFileGood = true;
         return;
@@ -291,6 +330,7 @@ void Preferences::Load() {
     const ReadResult backupResult = ReadFile(backup, values);
     if (backupResult == ReadResult::Loaded) {
         m_Values = std::move(values);
+        Reindex();
         m_Origin = Origin::Backup;
         Logger::LogError("Preferences: restored the store from " + backup);
         return;

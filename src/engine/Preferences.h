@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace Tolm {
 
@@ -68,10 +69,21 @@ private:
     bool KeepAside(const std::string& path) const;
     bool SaveFile();
     void Load();
+    // The value under key, found through m_Index; null when there is none.
+    const Value* Find(std::string_view key) const;
+    void AddToIndex(const Values::value_type& entry);
+    void Reindex();
 
     std::string m_DataDir;
     Files& m_Files;
     Values m_Values;
+    // An open-addressed table over m_Values' entries (which never move), so a read touches a slot
+    // and its entry rather than every node on a path down the tree; the tree keeps the file's order.
+    struct IndexSlot {
+        std::size_t hash = 0;
+        const Values::value_type* entry = nullptr;
+    };
+    std::vector<IndexSlot> m_Index;
     Origin m_Origin = Origin::Fresh;
     // Only a file known to be good may become the backup, so a corrupt prefs.json that could
     // not be moved aside never replaces a good prefs.json.bak.

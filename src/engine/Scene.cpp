@@ -65,6 +65,7 @@ void SceneManager::DontDestroyOnLoad(GameObject* object) {
 }
 
 void SceneManager::ApplyPending() {
+    if (m_Pending.empty() && !m_AnyUnloading) return;
     // Loads may queue further loads from Awake; those wait for the next frame's end.
     std::vector<Pending> work;
     work.swap(m_Pending);
@@ -79,6 +80,8 @@ void SceneManager::ApplyPending() {
     m_Scenes.erase(std::remove_if(m_Scenes.begin(), m_Scenes.end(),
                                   [](const auto& s) { return s->m_Unloading && s->m_Roots.empty(); }),
                    m_Scenes.end());
+    m_AnyUnloading =
+        std::any_of(m_Scenes.begin(), m_Scenes.end(), [](const auto& s) { return s->m_Unloading; });
 }
 
 Scene* SceneManager::Build(const std::string& name, bool additive, SceneLoad* load) {
@@ -121,6 +124,7 @@ Scene* SceneManager::Build(const std::string& name, bool additive, SceneLoad* lo
 void SceneManager::Unload(Scene* scene) {
     if (scene == m_Persistent || scene->m_Unloading) return;
     scene->m_Unloading = true;
+    m_AnyUnloading = true;
     scene->m_Loaded = false;
     for (GameObject* root : scene->rootObjects()) m_Engine.Destroy(root);
     scene->m_Roots.clear();

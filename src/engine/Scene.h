@@ -75,6 +75,7 @@ private:
     std::map<std::string, Builder> m_Builders;
     std::vector<std::unique_ptr<Scene>> m_Scenes;
     std::vector<Pending> m_Pending;
+    bool m_AnyUnloading = false;  // a scene waits for its objects to go before it is dropped
     Scene* m_Active = nullptr;
     Scene* m_Persistent = nullptr;
     int m_NextHandle = 1;

@@ -16,8 +16,8 @@ constexpr double TIME_EPSILON = 1e-6;
 }  // namespace
 
 TaskScheduler::~TaskScheduler() {
-    for (auto& r : m_Records)
-        if (r->coroutine) r->coroutine.destroy();
+    for (Record& r : m_Records)
+        if (r.coroutine) r.coroutine.destroy();
 }
 
 TaskHandle TaskScheduler::Start(Component* owner, Task task) {
@@ -42,7 +42,7 @@ TaskHandle TaskScheduler::Start(Component* owner, Task task) {
         h.destroy();
         return result;
     }
-    m_Records.push_back(std::make_unique<Record>(Record{h, owner}));
+    m_Records.push_back(Record{h, owner});
     return result;
 }
 
@@ -57,12 +57,12 @@ void TaskScheduler::Stop(Record& record) {
 }
 
 void TaskScheduler::StopOwnedBy(const Component* owner) {
-    for (auto& r : m_Records)
-        if (r->owner == owner) Stop(*r);
+    for (Record& r : m_Records)
+        if (r.owner == owner) Stop(r);
 }
 
 void TaskScheduler::StopAll() {
-    for (auto& r : m_Records) Stop(*r);
+    for (Record& r : m_Records) Stop(r);
 }
 
 bool TaskScheduler::IsReady(const TaskWait& wait) const {
@@ -88,40 +88,44 @@ bool TaskScheduler::IsReady(const TaskWait& wait) const {
 void TaskScheduler::RunFrame() {
     m_InPhase = true;
     for (size_t i = 0, n = m_Records.size(); i < n; ++i) {
-        Record* r = m_Records[i].get();
-        if (r->stopped || r->coroutine.done()) continue;
-        if (!IsReady(r->coroutine.promise().wait)) continue;
-        m_Running = r;
-        r->coroutine.resume();
-        m_Running = nullptr;
+        // Read by index each time: a task that starts another one may move the records.
+        const Record& r = m_Records[i];
+        if (r.stopped || r.coroutine.done()) continue;
+        if (!IsReady(r.coroutine.promise().wait)) continue;
+        const Task::Handle coroutine = r.coroutine;
+        m_Running = true;
+        coroutine.resume();
+        m_Running = false;
     }
     m_InPhase = false;
 }
 
 void TaskScheduler::Collect() {
     assert(!m_InPhase && !m_Running && "tasks are collected outside the task phase");
-    auto finished = [](const std::unique_ptr<Record>& r) { return r->stopped || r->coroutine.done(); };
-    for (auto& r : m_Records)
-        if (finished(r)) {
-            r->coroutine.destroy();
-            r->coroutine = {};
+    bool any = false;
+    for (Record& r : m_Records)
+        if (r.stopped || r.coroutine.done()) {
+            r.coroutine.destroy();
+            r.coroutine = {};
+            any = true;
         }
-    m_Records.erase(
-        std::remove_if(m_Records.begin(), m_Records.end(), [](const auto& r) { return !r->coroutine; }),
-        m_Records.end());
+    if (any)
+        m_Records.erase(
+            std::remove_if(m_Records.begin(), m_Records.end(), [](const Record& r) { return !r.coroutine; }),
+            m_Records.end());
 }
 
 int TaskScheduler::liveCount() const {
     return int(std::count_if(m_Records.begin(), m_Records.end(),
-                             [](const auto& r) { return !r->stopped && !r->coroutine.done(); }));
+                             [](const Record& r) { return !r.stopped && !r.coroutine.done(); }));
 }
 
 double TaskScheduler::SecondsUntilReady() const {
     const Clock& clock = m_Engine.clock();
     double soonest = std::numeric_limits<double>::infinity();
     for (const auto& r : m_Records) {
-        if (r->stopped || !r->coroutine || r->coroutine.done()) continue;
-        const TaskWait& wait = r->coroutine.promise().wait;
+        if (r.stopped || !r.coroutine || r.coroutine.done()) continue;
+        const TaskWait& wait = r.coroutine.promise().wait;
         double left = 0;
         switch (wait.kind) {
             case TaskWait::Kind::NextFrame:

@@ -39,8 +39,8 @@ private:
     void Stop(Record& record);
 
     Engine& m_Engine;
-    std::vector<std::unique_ptr<Record>> m_Records;
-    Record* m_Running = nullptr;
+    std::vector<Record> m_Records;  // side by side, so the task phase reads them in one run
+    bool m_Running = false;
     bool m_InPhase = false;
 };
 

@@ -510,8 +510,10 @@ void Toggle::ShowState() {
 }
 
 void InputField::SetText(std::string text) {
+    const bool changed = text != m_Text;
     m_Text = std::move(text);
     if (Text* shown = m_TextComponent.get()) shown->SetText(m_Text);
+    if (changed && onValueChanged) onValueChanged(m_Text);
 }
 
 void InputField::SetTextComponent(Text* text) {

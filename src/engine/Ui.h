@@ -287,6 +287,9 @@ private:
 class InputField final : public Selectable {
 public:
     std::function<void(const std::string&)> onEndEdit;
+    // Called with the new text whenever it changes (typed or set), so a reader of the field need
+    // not compare it every frame.
+    std::function<void(const std::string&)> onValueChanged;
 
     const std::string& text() const { return m_Text; }
     void SetText(std::string text);

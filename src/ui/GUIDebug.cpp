@@ -32,6 +32,17 @@ const std::array<FloatField, GUIDebug::FLOAT_FIELD_COUNT> FLOAT_FIELDS = {{
 
 }  // namespace
 
+void GUIDebug::SetReferences(const References& references) {
+    m_References = references;
+    m_FieldsChanged = true;
+    auto changed = [panel = HandleAs<GUIDebug>()](const std::string&) {
+        if (panel) panel->m_FieldsChanged = true;
+    };
+    for (const FloatField& entry : FLOAT_FIELDS)
+        if (InputField* field = m_References.*entry.field) field->onValueChanged = changed;
+    if (InputField* field = m_References.limitSpawnBlockAmountField) field->onValueChanged = changed;
+}
+
 void GUIDebug::ShowDebug() {
     if (m_References.container) m_References.container->SetActive(true);
 }
@@ -65,28 +76,35 @@ void GUIDebug::Update() {
     if (engine().input().keyPressed(Key::Tuning)) SwitchDebug();
 }
 
-std::optional<float> GUIDebug::ReadFloat(int index, const InputField* field) {
-    Parsed& parsed = m_Parsed[size_t(index)];
-    if (!parsed.valid || parsed.text != field->text()) {
-        parsed.text = field->text();
-        parsed.value = ParseReal<float>(parsed.text);
-        parsed.valid = true;
+void GUIDebug::ReadFields() {
+    m_FieldsChanged = false;
+    m_WriteBack = {};
+    for (const FloatField& entry : FLOAT_FIELDS) {
+        const InputField* field = m_References.*entry.field;
+        if (!field) continue;
+        const std::optional<float> value = ParseReal<float>(field->text());
+        if (!value) {
+            m_WriteBack.complete = false;
+            return;
+        }
+        m_WriteBack.targets[size_t(m_WriteBack.count)] = entry.value;
+        m_WriteBack.values[size_t(m_WriteBack.count)] = *value;
+        ++m_WriteBack.count;
     }
-    return parsed.value;
+    if (const InputField* field = m_References.limitSpawnBlockAmountField) {
+        m_WriteBack.hasLimit = true;
+        m_WriteBack.limit = ParseInteger<int>(field->text());
+    }
 }
 
 void GUIDebug::LateUpdate() {
-    for (int k = 0; k < FLOAT_FIELD_COUNT; ++k) {
-        const InputField* field = m_References.*FLOAT_FIELDS[size_t(k)].field;
-        if (!field) continue;
-        const std::optional<float> value = ReadFloat(k, field);
-        if (!value) return;
-        *FLOAT_FIELDS[size_t(k)].value = *value;
-    }
-    if (const InputField* field = m_References.limitSpawnBlockAmountField) {
-        const std::optional<int> limit = ParseInteger<int>(field->text());
-        if (!limit) return;
-        GlobalData::LIMIT_SPAWN_BLOCK_AMOUNT = *limit;
+    if (m_FieldsChanged) ReadFields();
+    for (int k = 0; k < m_WriteBack.count; ++k)
+        *m_WriteBack.targets[size_t(k)] = m_WriteBack.values[size_t(k)];
+    if (!m_WriteBack.complete) return;
+    if (m_WriteBack.hasLimit) {
+        if (!m_WriteBack.limit) return;
+        GlobalData::LIMIT_SPAWN_BLOCK_AMOUNT = *m_WriteBack.limit;
     }
     if (const Toggle* toggle = m_References.breakEnableFadeOutToggle)
         GlobalData::BREAK_ENABLE_FADE_OUT = toggle->isOn();
@@ -94,7 +112,7 @@ void GUIDebug::LateUpdate() {
 
 void GUIDebug::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_References);
+    ReleaseFields(m_References, m_WriteBack, m_FieldsChanged);
 }
 
 }  // namespace Tolm

@@ -4,7 +4,6 @@
 #pragma once
 #include <array>
 #include <optional>
-#include <string>
 
 #include "base/BaseBehaviour.h"
 
@@ -33,7 +32,7 @@ public:
         Toggle* breakEnableFadeOutToggle = nullptr;
     };
     // Scene assembly.
-    void SetReferences(const References& references) { m_References = references; }
+    void SetReferences(const References& references);
 
     void ShowDebug();
     void HideDebug();
@@ -50,17 +49,21 @@ protected:
     void ReleaseReferences() override;
 
 private:
-    // The last text read from each float field and what it parsed as, so an unchanged text is
-    // not parsed again; the value is stored every frame all the same.
-    struct Parsed {
-        std::string text;
-        std::optional<float> value;
-        bool valid = false;
+    // What the fields hold, parsed again only after one of them changed (each field tells the
+    // panel); the values are stored every frame all the same.
+    struct WriteBack {
+        std::array<float*, FLOAT_FIELD_COUNT> targets{};
+        std::array<float, FLOAT_FIELD_COUNT> values{};
+        int count = 0;         // the floats stored, in order
+        bool complete = true;  // no float field failed to parse, so what follows is stored too
+        bool hasLimit = false;
+        std::optional<int> limit;
     };
-    std::optional<float> ReadFloat(int index, const InputField* field);
+    void ReadFields();
 
     References m_References;
-    std::array<Parsed, FLOAT_FIELD_COUNT> m_Parsed;
+    WriteBack m_WriteBack;
+    bool m_FieldsChanged = true;
 };
 
 }  // namespace Tolm
