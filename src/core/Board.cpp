@@ -103,7 +103,10 @@ GridElement* Board::GetElement(int x, int y) const {
 
 GridElement* Board::GetElementByWorldPosition(Vector3 worldPosition) const {
     if (!m_Container) return nullptr;
-    const Vector3 local = m_Container->InverseTransformPoint(worldPosition);
+    return GetElementByLocalPosition(m_Container->InverseTransformPoint(worldPosition).xy());
+}
+
+GridElement* Board::GetElementByLocalPosition(Vector2 local) const {
     // Written so that a NaN point is outside too.
     const bool inside = local.x >= m_BoardBound.x && local.x < m_BoardBound.xMax() &&
                         local.y >= m_BoardBound.y && local.y < m_BoardBound.yMax();
@@ -111,6 +114,41 @@ GridElement* Board::GetElementByWorldPosition(Vector3 worldPosition) const {
     const int column = int(local.x + HALF_GRID);
     const int row = int(local.y + HALF_GRID);
     return GetElement(column, row);
+}
+
+int Board::CellLookup::ReadChain(const GameObject* from, std::array<Step, MAX_STEPS>& steps) {
+    int count = 0;
+    for (const GameObject* o = from; o; o = o->parent()) {
+        if (count == MAX_STEPS) return -1;
+        const Vector3 scale = o->localScale();
+        const bool plain = scale.x == 1.0f && scale.y == 1.0f && o->localRotationZ() == 0.0f;
+        steps[size_t(count++)] = {plain ? nullptr : o, o->localPosition().xy()};
+    }
+    return count;
+}
+
+Board::CellLookup::CellLookup(const Board& board, const GameObject* parent)
+    : m_Board(board), m_Parent(parent) {
+    if (!board.m_Container) return;
+    m_ToWorldCount = ReadChain(parent, m_ToWorld);
+    m_FromWorldCount = ReadChain(board.m_Container, m_FromWorld);
+}
+
+GridElement* Board::CellLookup::Under(const GameObject& object) const {
+    if (m_ToWorldCount < 0 || m_FromWorldCount < 0 || object.parent() != m_Parent)
+        return m_Board.GetElementByWorldPosition(object.position());
+    // position() and InverseTransformPoint step by step; x and y never read z. Multiplying and
+    // dividing by 1 changes no float, so a plain level adds or subtracts its offset alone.
+    Vector2 point = object.localPosition().xy();
+    for (int i = 0; i < m_ToWorldCount; ++i) {
+        const Step& step = m_ToWorld[size_t(i)];
+        point = step.object ? step.object->PlaneToParent(point) : point + step.offset;
+    }
+    for (int i = m_FromWorldCount; i-- > 0;) {
+        const Step& step = m_FromWorld[size_t(i)];
+        point = step.object ? step.object->PlaneFromParent(point) : point - step.offset;
+    }
+    return m_Board.GetElementByLocalPosition(point);
 }
 
 bool Board::CheckIfAvailableForBlock(std::span<const GridCoordinate> relativeCoordinates) const {
@@ -140,7 +178,7 @@ int Board::CollectLines(std::span<GridElement* const> checkingElements, OnLine&&
         columns |= uint16_t(1u << cell->coordinate.x);
     }
     const CompletedLines lines = m_State.CompletedAmong(covered, rows, columns);
-    if (lines.count() > 0) {
+    if (lines.rows | lines.columns) {
         // In the order the cells are checked: each one's row, then its column, each line once.
         uint16_t rowsDone = 0, columnsDone = 0;
         for (const GridElement* cell : checkingElements) {
@@ -207,35 +245,40 @@ void Board::ConfigureTypeCountCollection() {
 
 void Board::UnhighlightAllElements() {
     if (!isInitialized()) return;
-    // Unhighlight reports back and clears the cell's bit; walk a copy.
+    // Only cells with a layer ever show the preview, so every one of them leaves it.
     Cells::ForEach(m_Highlighted, [this](int i) {
         const GridCoordinate c = Cells::At(i);
-        m_Grid[size_t(c.x)][size_t(c.y)]->Unhighlight();
+        m_Grid[size_t(c.x)][size_t(c.y)]->EndPreview();
     });
+    m_Highlighted = 0;
 }
 
 void Board::HighlightDropPreview(std::span<GridElement* const> checkingElements,
                                  std::span<GridElement* const> breakingElements,
                                  const GridElementTypeData& data) {
     if (!isInitialized()) return;
-    auto bitOf = [](const GridElement* cell) {
-        return cell && InsideGrid(cell->coordinate.x, cell->coordinate.y)
-                   ? Cells::Bit(cell->coordinate.x, cell->coordinate.y)
-                   : CellBits(0);
-    };
+    // The cells are this board's own: each knows its bit.
+    auto bitOf = [](const GridElement* cell) { return cell ? cell->m_BoardBit : CellBits(0); };
     CellBits covered = 0, previewed = 0;
     for (const GridElement* cell : checkingElements) covered |= bitOf(cell);
     for (const GridElement* cell : breakingElements) previewed |= bitOf(cell);
     previewed |= covered;
     Cells::ForEach(m_Highlighted & ~previewed, [this](int i) {
         const GridCoordinate c = Cells::At(i);
-        m_Grid[size_t(c.x)][size_t(c.y)]->Unhighlight();
+        m_Grid[size_t(c.x)][size_t(c.y)]->EndPreview();
     });
+    // The cells keep no preview bits of their own here: the board sets them for all at once.
+    CellBits shown = 0;
+    auto show = [&](GridElement* cell) {
+        assert(cell->m_Board.get() == this && "the drop preview shows this board's own cells");
+        if (cell->ShowPreview(data.icon)) shown |= cell->m_BoardBit;
+    };
     for (GridElement* cell : checkingElements)
-        if (cell) cell->Highlight(data);
+        if (cell) show(cell);
     // The completed lines run through the covered cells, which already show the piece.
     for (GridElement* cell : breakingElements)
-        if (cell && !(covered & bitOf(cell))) cell->Highlight(data);
+        if (cell && !(covered & bitOf(cell))) show(cell);
+    m_Highlighted = (m_Highlighted & previewed) | shown;
 }
 
 void Board::SyncCellData(const GridElement& cell) {
@@ -247,16 +290,10 @@ void Board::SyncCellData(const GridElement& cell) {
         m_State.Clear(x, y);
 }
 
-void Board::SyncCellLook(const GridElement& cell) {
-    const int x = cell.coordinate.x, y = cell.coordinate.y;
-    if (!InsideGrid(x, y) || m_Grid[size_t(x)][size_t(y)] != &cell) return;
-    const CellBits bit = Cells::Bit(x, y);
-    const GridElementState shown = cell.state();
-    const bool previewed =
-        shown == GridElementState::EMPTY_HIGHLIGHT || shown == GridElementState::FILLED_HIGHLIGHT;
+void Board::SyncCellLook(CellBits bit, bool previewed, bool suggested) {
     // Set or cleared without branching: this runs on every look change of a dragged preview.
     m_Highlighted = (m_Highlighted & ~bit) | (previewed ? bit : CellBits(0));
-    m_Suggested = (m_Suggested & ~bit) | (cell.showsSuggestion() ? bit : CellBits(0));
+    m_Suggested = (m_Suggested & ~bit) | (suggested ? bit : CellBits(0));
 }
 
 void Board::ClearElements() {

@@ -53,6 +53,30 @@ public:
     std::map<GridElementType, int>& typeCountDictionary() { return m_TypeCountDictionary; }
     GridElement* GetElement(int x, int y) const;
     GridElement* GetElementByWorldPosition(Vector3 worldPosition) const;
+    // What GetElementByWorldPosition(object.position()) finds, for many objects of one parent (a
+    // piece's squares): the transforms above them and above the board are read once (so none may
+    // change while it is used) and walked by the same steps, so a point on a cell's edge lands
+    // on the same cell.
+    class CellLookup {
+    public:
+        CellLookup(const Board& board, const GameObject* parent);
+        GridElement* Under(const GameObject& object) const;
+
+    private:
+        static constexpr int MAX_STEPS = 8;
+        // A level of the chain: its object's whole step, or (null) only the addition of `offset`,
+        // which is all the step of an unscaled, unrotated level does to x and y.
+        struct Step {
+            const GameObject* object = nullptr;
+            Vector2 offset;
+        };
+        static int ReadChain(const GameObject* from, std::array<Step, MAX_STEPS>& steps);
+
+        const Board& m_Board;
+        const GameObject* m_Parent;
+        std::array<Step, MAX_STEPS> m_ToWorld{}, m_FromWorld{};  // both from the lowest level up
+        int m_ToWorldCount = -1, m_FromWorldCount = -1;          // -1: no container, or a chain too deep
+    };
 
     // Any piece that lists its squares' offsets: a Block in the game.
     template <class Piece>
@@ -114,11 +138,14 @@ private:
     friend class GridElement;
     // Called by a cell of this board whenever its data, or its preview or mark, changes.
     void SyncCellData(const GridElement& cell);
-    void SyncCellLook(const GridElement& cell);
+    // `bit` is the cell's own; the cell checked once that it is this board's cell there.
+    void SyncCellLook(CellBits bit, bool previewed, bool suggested);
 
     Task DoInitialize(std::function<void()> onDone);
     Task DoHandleLose(std::function<void()> onDone);
     int BlockTypeCount() const;
+    // The cell at a point of the container's space; none off the board (or for NaN).
+    GridElement* GetElementByLocalPosition(Vector2 local) const;
     GridElementTypeData DataByType(GridElementType type) const;
     void ApplyBoardDocument(const BoardDocument& document);
     // Records the completed lines through the checking cells in the documented order, calls

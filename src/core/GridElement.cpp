@@ -15,6 +15,7 @@ namespace Tolm {
 namespace {
 constexpr float BACKGROUND_SCALE = 0.98f;
 constexpr float BREAK_TARGET_ROTATION = 270.0f;
+const SpritePtr NO_SPRITE;
 }  // namespace
 
 void GridElement::Configure(SpriteRenderer* backgroundRenderer, SpriteRenderer* foregroundRenderer,
@@ -32,6 +33,10 @@ void GridElement::Configure(SpriteRenderer* backgroundRenderer, SpriteRenderer* 
 void GridElement::Configure(GridCoordinate gridCoordinate, Board* board) {
     coordinate = gridCoordinate;
     m_Board = board ? board->HandleAs<Board>() : Handle<Board>();
+    // The board's own cells only: worked out once, as a preview reports on every look change.
+    m_BoardBit = board && board->GetElement(coordinate.x, coordinate.y) == this
+                     ? Cells::Bit(coordinate.x, coordinate.y)
+                     : CellBits(0);
     m_BreakingTime = -1;
     brokenState = BrokenElementState::NONE;
     typeData.reset();
@@ -49,7 +54,12 @@ void GridElement::ReportDataToBoard() const {
 }
 
 void GridElement::ReportLookToBoard() const {
-    if (Board* board = m_Board.get()) board->SyncCellLook(*this);
+    if (!m_BoardBit) return;
+    if (Board* board = m_Board.get()) {
+        const bool previewed =
+            m_State == GridElementState::EMPTY_HIGHLIGHT || m_State == GridElementState::FILLED_HIGHLIGHT;
+        board->SyncCellLook(m_BoardBit, previewed, m_ShowsSuggestion);
+    }
 }
 
 void GridElement::ResetRender() {
@@ -96,30 +106,45 @@ void GridElement::ClearData() {
 
 void GridElement::Highlight(const GridElementTypeData& data) {
     if (!m_ForegroundRenderer) return;
-    SetForegroundSprite(data.icon);
     const GridElementState before = m_State;
-    if (typeData) {
-        m_State = GridElementState::FILLED_HIGHLIGHT;
-        m_ForegroundRenderer->SetColor(m_WhiteColor);
-    } else {
-        m_State = GridElementState::EMPTY_HIGHLIGHT;
-        m_ForegroundRenderer->SetColor(m_HalfTransparentColor);
-    }
-    if (m_State != before) ReportLookToBoard();
+    const bool markChanged = ApplyHighlight(data.icon);
+    if (m_State != before || markChanged) ReportLookToBoard();
 }
 
 void GridElement::Unhighlight() {
     if (!m_ForegroundRenderer) return;
-    if (m_State == GridElementState::EMPTY_HIGHLIGHT) {
-        SetForegroundSprite(nullptr);
-    } else if (m_State == GridElementState::FILLED_HIGHLIGHT) {
-        SetForegroundSprite(typeData ? typeData->icon : nullptr);
-    }
-    if (m_ForegroundRenderer->color() != m_WhiteColor) m_ForegroundRenderer->SetColor(m_WhiteColor);
     const GridElementState before = m_State;
-    m_State = GridElementState::NORMAL;
-    if (before == GridElementState::EMPTY_HIGHLIGHT || before == GridElementState::FILLED_HIGHLIGHT)
+    const bool markChanged = ApplyUnhighlight();
+    if (before == GridElementState::EMPTY_HIGHLIGHT || before == GridElementState::FILLED_HIGHLIGHT ||
+        markChanged)
         ReportLookToBoard();
+}
+
+bool GridElement::ShowPreview(const SpritePtr& icon) {
+    if (!m_ForegroundRenderer) return false;
+    if (ApplyHighlight(icon)) ReportLookToBoard();
+    return true;
+}
+
+void GridElement::EndPreview() {
+    if (m_ForegroundRenderer && ApplyUnhighlight()) ReportLookToBoard();
+}
+
+bool GridElement::ApplyHighlight(const SpritePtr& icon) {
+    const bool filled = typeData.has_value();
+    m_State = filled ? GridElementState::FILLED_HIGHLIGHT : GridElementState::EMPTY_HIGHLIGHT;
+    return ShowForeground(icon, filled ? m_WhiteColor : m_HalfTransparentColor);
+}
+
+bool GridElement::ApplyUnhighlight() {
+    // An empty cell shows nothing again, a filled one its own tile; any other keeps its sprite.
+    const SpritePtr* sprite = &m_ForegroundRenderer->sprite();
+    if (m_State == GridElementState::EMPTY_HIGHLIGHT)
+        sprite = &NO_SPRITE;
+    else if (m_State == GridElementState::FILLED_HIGHLIGHT)
+        sprite = typeData ? &typeData->icon : &NO_SPRITE;
+    m_State = GridElementState::NORMAL;
+    return ShowForeground(*sprite, m_WhiteColor);
 }
 
 void GridElement::HighlightSuggestion(bool useAnimation) {
@@ -195,6 +220,16 @@ void GridElement::SetForegroundSprite(const SpritePtr& sprite) {
     ReportLookToBoard();
 }
 
+bool GridElement::ShowForeground(const SpritePtr& sprite, Color color) {
+    const bool spriteChanged = m_ForegroundRenderer->sprite() != sprite;
+    m_ForegroundRenderer->SetSpriteAndColor(sprite, color);
+    if (!spriteChanged) return false;
+    const bool marked = sprite && sprite == m_HighlightSprite;
+    if (marked == m_ShowsSuggestion) return false;
+    m_ShowsSuggestion = marked;
+    return true;
+}
+
 void GridElement::SetLayerOrders(int background, int foreground) {
     if (!m_BackgroundRenderer || !m_ForegroundRenderer) return;
     m_BackgroundRenderer->SetSortingOrder(background);
@@ -203,8 +238,8 @@ void GridElement::SetLayerOrders(int background, int foreground) {
 
 void GridElement::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_BackgroundRenderer, m_ForegroundRenderer, m_HighlightSprite, m_Board, typeData,
-                  coordinate, brokenState, m_State, m_ShowsSuggestion, m_BreakingTime,
+    ReleaseFields(m_BackgroundRenderer, m_ForegroundRenderer, m_HighlightSprite, m_Board, m_BoardBit,
+                  typeData, coordinate, brokenState, m_State, m_ShowsSuggestion, m_BreakingTime,
                   m_LastHighlightAnimationId, m_ForegroundScaleAnimationId);
 }
 

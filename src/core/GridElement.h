@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/BaseBehaviour.h"
+#include "core/BoardState.h"
 #include "core/GridTypes.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
@@ -64,6 +65,7 @@ protected:
     void ReleaseReferences() override;
 
 private:
+    friend class Board;
     static constexpr Color m_WhiteColor{1, 1, 1, 1};
     static constexpr Color m_TransparentColor{1, 1, 1, 0};
     static constexpr Color m_HalfTransparentColor{1, 1, 1, 0.5f};
@@ -71,6 +73,15 @@ private:
     // The drag preview runs over every cell on each finger movement: unchanged values must not
     // mark the picture as changed.
     void SetForegroundSprite(const SpritePtr& sprite);
+    // Sprite and colour in one step; true when the suggestion mark came or went with the sprite.
+    bool ShowForeground(const SpritePtr& sprite, Color color);
+    // The looks of Highlight and Unhighlight, the state set; true when the mark came or went.
+    bool ApplyHighlight(const SpritePtr& icon);
+    bool ApplyUnhighlight();
+    // The drag preview as its board drives it, over many cells at once: the board keeps the
+    // preview bits itself, so only a change of the mark is reported. Shown: false without a layer.
+    bool ShowPreview(const SpritePtr& icon);
+    void EndPreview();
     void SetLayerOrders(int background, int foreground);
     // The board hears of each change: of the data (the rules value) or of the preview or mark.
     void ReportDataToBoard() const;
@@ -81,6 +92,7 @@ private:
     SpriteRenderer* m_ForegroundRenderer = nullptr;
     SpritePtr m_HighlightSprite;
     Handle<Board> m_Board;
+    CellBits m_BoardBit = 0;  // its bit on the board whose cell it is at its coordinate, else 0
     GridElementState m_State = GridElementState::NORMAL;
     bool m_ShowsSuggestion = false;
     float m_BreakingTime = -1;

@@ -8,15 +8,15 @@
 namespace Tolm {
 
 namespace {
+// Deeper chains than this take their upper part recursively.
+constexpr int INVERSE_CHAIN_STEPS = 16;
+}  // namespace
 
-Vector3 Rotate(Vector3 v, float degrees) {
-    if (degrees == 0.0f) return v;
+Vector2 GameObject::RotatePlane(Vector2 v, float degrees) {
     const float r = degrees * Mathf::PI / 180.0f;
     const float c = std::cos(r), s = std::sin(r);
-    return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
-
-}  // namespace
 
 GameObject::GameObject(Engine& engine, Scene* scene, std::string name)
     : m_Engine(&engine), m_Scene(scene), m_Name(std::move(name)) {}
@@ -136,16 +136,32 @@ void GameObject::SetLocalRotationZ(float degrees) {
 }
 
 Vector3 GameObject::TransformPoint(Vector3 local) const {
-    const Vector3 scaled{local.x * m_LocalScale.x, local.y * m_LocalScale.y, local.z * m_LocalScale.z};
-    const Vector3 inParent = Rotate(scaled, m_LocalRotationZ) + m_LocalPosition;
-    return m_Parent ? m_Parent->TransformPoint(inParent) : inParent;
+    Vector2 xy{local.x, local.y};
+    float z = local.z;
+    for (const GameObject* o = this; o; o = o->m_Parent) {
+        xy = o->PlaneToParent(xy);
+        const float scaled = z * o->m_LocalScale.z;
+        z = scaled + o->m_LocalPosition.z;
+    }
+    return {xy.x, xy.y, z};
 }
 
 Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
-    const Vector3 inParent = m_Parent ? m_Parent->InverseTransformPoint(world) : world;
-    const Vector3 r = Rotate(inParent - m_LocalPosition, -m_LocalRotationZ);
-    auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-    return {div(r.x, m_LocalScale.x), div(r.y, m_LocalScale.y), div(r.z, m_LocalScale.z)};
+    // Root first: the chain is walked once upwards, then applied downwards.
+    const GameObject* chain[INVERSE_CHAIN_STEPS];
+    int count = 0;
+    const GameObject* above = this;
+    for (; above && count < INVERSE_CHAIN_STEPS; above = above->m_Parent) chain[count++] = above;
+    const Vector3 top = above ? above->InverseTransformPoint(world) : world;
+    Vector2 xy{top.x, top.y};
+    float z = top.z;
+    while (count > 0) {
+        const GameObject* o = chain[--count];
+        xy = o->PlaneFromParent(xy);
+        const float r = z - o->m_LocalPosition.z;
+        z = o->m_LocalScale.z != 0 ? r / o->m_LocalScale.z : 0.0f;
+    }
+    return {xy.x, xy.y, z};
 }
 
 Vector3 GameObject::position() const {

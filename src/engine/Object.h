@@ -66,6 +66,11 @@ public:
     float rotationZ() const;
     Vector3 TransformPoint(Vector3 local) const;
     Vector3 InverseTransformPoint(Vector3 world) const;
+    // One level of TransformPoint (this object's space to its parent's) and of
+    // InverseTransformPoint (back), in x and y: the two are made of these steps, so a caller
+    // walking a chain itself for many points gets the same floats.
+    Vector2 PlaneToParent(Vector2 local) const;
+    Vector2 PlaneFromParent(Vector2 inParent) const;
 
     template <class T, class... Args>
     T* AddComponent(Args&&... args);
@@ -82,6 +87,7 @@ private:
     friend class Scene;
     friend class SceneManager;
     friend class RenderList;
+    static Vector2 RotatePlane(Vector2 v, float degrees);
     void AttachComponent(Component* component);
     void UpdateActiveInHierarchy(bool parentActive);
     void MarkVisualChange();
@@ -108,6 +114,19 @@ private:
 #include "engine/Component.h"
 
 namespace Tolm {
+
+inline Vector2 GameObject::PlaneToParent(Vector2 local) const {
+    Vector2 v{local.x * m_LocalScale.x, local.y * m_LocalScale.y};
+    if (m_LocalRotationZ != 0.0f) v = RotatePlane(v, m_LocalRotationZ);
+    return {v.x + m_LocalPosition.x, v.y + m_LocalPosition.y};
+}
+
+inline Vector2 GameObject::PlaneFromParent(Vector2 inParent) const {
+    Vector2 r{inParent.x - m_LocalPosition.x, inParent.y - m_LocalPosition.y};
+    if (m_LocalRotationZ != 0.0f) r = RotatePlane(r, -m_LocalRotationZ);
+    return {m_LocalScale.x != 0 ? r.x / m_LocalScale.x : 0.0f,
+            m_LocalScale.y != 0 ? r.y / m_LocalScale.y : 0.0f};
+}
 
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {

@@ -125,6 +125,14 @@ void SpriteRenderer::SetColor(Color color) {
     Mark(*this);
 }
 
+void SpriteRenderer::SetSpriteAndColor(const SpritePtr& sprite, Color color) {
+    const bool sameSprite = sprite == m_Sprite;
+    if (sameSprite && color == m_Color) return;
+    if (!sameSprite) m_Sprite = sprite;
+    m_Color = color;
+    Mark(*this);
+}
+
 void SpriteRenderer::SetAlpha(float alpha) {
     SetColor(m_Color.WithAlpha(alpha));
 }

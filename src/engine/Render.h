@@ -83,6 +83,8 @@ public:
     void SetSprite(SpritePtr sprite);
     Color color() const { return m_Color; }
     void SetColor(Color color);
+    // Both at once, the change noted once: a board cell's drag preview sets them together.
+    void SetSpriteAndColor(const SpritePtr& sprite, Color color);
     float alpha() const { return m_Color.a; }
     void SetAlpha(float alpha);
     bool flipX() const { return m_FlipX; }

@@ -101,9 +101,10 @@ void GameManager::CalculateBreakingElements(Block* block) {
     // Finding the cell under a square is most of a hover's cost: the first square off the board,
     // over a filled cell or over another square's cell already makes the drop illegal.
     const auto& squares = block->elements();
+    const Board::CellLookup lookup(*m_Board, squares.empty() ? nullptr : squares.front()->parent());
     CellBits covered = 0;  // each cell is the board's own, at its own coordinate
     for (GameObject* square : squares) {
-        GridElement* cell = m_Board->GetElementByWorldPosition(square->position());
+        GridElement* cell = lookup.Under(*square);
         if (!cell || cell->isFilled()) break;
         const CellBits bit = Cells::Bit(cell->coordinate.x, cell->coordinate.y);
         if (covered & bit) break;

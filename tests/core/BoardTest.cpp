@@ -171,6 +171,77 @@ TEST_F(BoardTest, WorldPointMapsToTheCellUnderItUpToTheBounds) {
     EXPECT_EQ(board->GetElement(0, 10), nullptr);
 }
 
+// The squares' lookup must find, bit for bit, the cells the world-point lookup finds: points on and
+// a float step either side of cell edges, through chains with inexact offsets, scales, rotations, a
+// zero scale and one deeper than the lookup keeps.
+TEST_F(BoardTest, CellLookupFindsWhatTheWorldPointLookupFinds) {
+    const struct {
+        const char* name;
+        Vector3 boardPosition, boardScale;
+        float boardRotation;
+        std::vector<Vector3> piecePositions;  // the chain above the squares, root first
+        Vector3 pieceScale;
+        float pieceRotation;
+        int extraLevels;
+    } cases[] = {
+        {"as in play",
+         {0, 1.48f, 0},
+         {1, 1, 1},
+         0,
+         {{0, -7.2f, 0}, {-0.5f, 7.68f, 0}, {0, 0, 0}},
+         {1, 1, 1},
+         0,
+         0},
+        {"growing piece",
+         {0, 1.48f, 0},
+         {1, 1, 1},
+         0,
+         {{0, -7.2f, 0}, {0.3f, 6.1f, 0}},
+         {0.85f, 0.85f, 1},
+         0,
+         0},
+        {"scaled board", {0.1f, 1.3f, 0}, {0.9f, 0.7f, 1}, 0, {{0.2f, -0.3f, 0}}, {1, 1, 1}, 0, 0},
+        {"turned piece", {0, 1.48f, 0}, {1, 1, 1}, 0, {{0, -7.2f, 0}, {0.1f, 7.3f, 0}}, {1, 1, 1}, 90, 0},
+        {"turned board", {0.3f, 0.2f, 0}, {1.1f, 1.1f, 1}, 30, {{0.7f, 0.1f, 0}}, {1, 1, 1}, -30, 0},
+        {"flat piece", {0, 0, 0}, {1, 1, 1}, 0, {{0.5f, 0.5f, 0}}, {0, 1, 1}, 0, 0},
+        {"deep chain", {0, 1.48f, 0}, {1, 1, 1}, 0, {{0.01f, -0.03f, 0}}, {1, 1, 1}, 0, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boardObject->SetLocalPosition(c.boardPosition);
+        boardObject->SetLocalScale(c.boardScale);
+        boardObject->SetLocalRotationZ(c.boardRotation);
+        GameObject* parent = nullptr;
+        for (int i = 0; i < c.extraLevels; ++i) {
+            parent = E().CreateObject("Level", parent);
+            parent->SetLocalPosition({0.1f * float(i), -0.07f, 0});
+        }
+        for (const Vector3& position : c.piecePositions) {
+            parent = E().CreateObject("Level", parent);
+            parent->SetLocalPosition(position);
+        }
+        parent->SetLocalScale(c.pieceScale);
+        parent->SetLocalRotationZ(c.pieceRotation);
+        GameObject* square = E().CreateObject("Square", parent);
+        GameObject* stray = E().CreateObject("Stray");  // another parent: the lookup's own fallback
+        const Board::CellLookup lookup(*board, parent);
+        int found = 0;
+        for (int i = -12; i <= 12; ++i)
+            for (int j = -12; j <= 12; j += 3)
+                for (float nudge : {-1.0f, 0.0f, 1.0f}) {
+                    const float x = std::nextafter(0.5f * float(i), nudge * 100), y = 0.5f * float(j) + 0.01f;
+                    const Vector3 world = container->TransformPoint({x, y, 0});
+                    square->SetPosition(world);
+                    stray->SetPosition(world);
+                    GridElement* expected = board->GetElementByWorldPosition(square->position());
+                    ASSERT_EQ(lookup.Under(*square), expected) << x << ", " << y;
+                    ASSERT_EQ(lookup.Under(*stray), board->GetElementByWorldPosition(stray->position()));
+                    found += expected != nullptr;
+                }
+        EXPECT_GT(found, 100) << "the points must reach the board";
+    }
+}
+
 const Coords SQUARE = {{0, 0}};
 const Coords DOMINO = {{0, 0}, {1, 0}};
 const Coords DOMINO_LEFT = {{0, 0}, {-1, 0}};
