@@ -413,24 +413,72 @@ size_t SdlRenderer::Base(const DrawList& list, size_t end) {
 }
 
 void SdlRenderer::DrawItems(const DrawList& list, const TextureStore& textures, size_t from, size_t to) {
-    const bool compositing = m_HasTarget && m_BlitAxisAligned;
-    for (size_t i = from; i < to; ++i) {
+    for (size_t i = from; i < to; ++i) DrawOne(list.items[i], textures);
+    Flush();
+}
+
+void SdlRenderer::DrawOne(const DrawItem& item, const TextureStore& textures) {
+    if (!Drawn(item)) return;
+    if (item.kind == DrawItem::Kind::Text) {
+        AddText(item);
+        m_RendererPending = true;
+        return;
+    }
+    if (m_HasTarget && m_BlitAxisAligned && Composite(item, textures)) return;
+    SDL_Texture* texture = nullptr;
+    if (item.texture >= 0) {
+        texture = TextureFor(item.texture, textures);
+        if (!texture) return;
+    }
+    if (!m_BlitAxisAligned || !Blit(item, texture)) AddQuad(item, texture);
+    m_RendererPending = true;
+}
+
+void SdlRenderer::DrawBanded(const DrawList& list, const TextureStore& textures, size_t from,
+                             const DrawItem* dim) {
+    const PixelRect damage = m_Target.clip;
+    const int width = m_Target.width;
+    // The items that go with the bands: those the compositor draws alone, unless one left to the
+    // renderer (a text) before them overlaps them. Those left are drawn after, in their order: no
+    // pixel sees two items in another order than the list's.
+    m_Banded.clear();
+    m_Deferred.clear();
+    m_DeferredBounds.clear();
+    for (size_t i = from; i < list.items.size(); ++i) {
         const DrawItem& item = list.items[i];
         if (!Drawn(item)) continue;
-        if (item.kind == DrawItem::Kind::Text) {
-            AddText(item);
-            m_RendererPending = true;
-            continue;
+        bool banded = Compositable(item, textures);
+        const PixelRect bounds = banded ? Bounds(item) : PixelRect{};
+        for (const PixelRect& r : m_DeferredBounds)
+            if (banded && !r.Intersected(bounds).empty()) banded = false;
+        if (banded) {
+            m_Banded.push_back({i, bounds.y, bounds.y + bounds.height});
+        } else {
+            m_Deferred.push_back(i);
+            m_DeferredBounds.push_back(Bounds(item));
         }
-        if (compositing && Composite(item, textures)) continue;
-        SDL_Texture* texture = nullptr;
-        if (item.texture >= 0) {
-            texture = TextureFor(item.texture, textures);
-            if (!texture) continue;
-        }
-        if (!m_BlitAxisAligned || !Blit(item, texture)) AddQuad(item, texture);
-        m_RendererPending = true;
     }
+    const int callsBefore = m_DrawCalls;
+    int bandCalls = 0;
+    for (int y = damage.y; y < damage.y + damage.height; y += BAND_ROWS) {
+        m_Target.clip = {damage.x, y, damage.width, std::min(BAND_ROWS, damage.y + damage.height - y)};
+        if (dim) {
+            m_Compositor.FillOverCopy(m_Target, m_Backdrop.data(), size_t(width), QuadRect(*dim),
+                                      TintOf(*dim));
+        } else {
+            const PixelRect& r = m_Target.clip;
+            for (int row = r.y; row < r.y + r.height; ++row)
+                std::memcpy(m_Target.pixels + size_t(row) * size_t(m_Target.pitch) + size_t(r.x) * 4,
+                            m_Backdrop.data() + size_t(row) * size_t(width) + size_t(r.x),
+                            size_t(r.width) * 4);
+        }
+        for (const auto& [i, top, bottom] : m_Banded)
+            if (top < y + BAND_ROWS && bottom > y) Composite(list.items[i], textures);
+        if (y == damage.y) bandCalls = m_DrawCalls - callsBefore;
+    }
+    m_Target.clip = damage;
+    m_DrawCalls = callsBefore + bandCalls + (dim ? 1 : 0);
+    for (const size_t i : m_Deferred) DrawOne(list.items[i], textures);
     Flush();
 }
 
@@ -471,12 +519,6 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
     // The kept picture is packed; the target's rows may be longer (a window wider than the frame).
     const size_t stride = size_t(m_Target.pitch) / 4;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(m_Target.pixels);
-    const auto restore = [&](const PixelRect& r) {
-        for (int y = r.y; y < r.y + r.height; ++y)
-            std::memcpy(pixels + size_t(y) * stride + size_t(r.x),
-                        m_Backdrop.data() + size_t(y) * size_t(whole.width) + size_t(r.x),
-                        size_t(r.width) * 4);
-    };
     const bool packed = m_Target.pitch % 4 == 0;
     if (packed && m_Backdrop.empty() && repeated && first > 0 &&
         int64_t(damage.width) * damage.height * 4 >= int64_t(whole.width) * whole.height) {
@@ -497,9 +539,8 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
         size_t cover = count;
         for (size_t i = count; i > 0 && cover == count; --i)
             if (CoversEverything(list.items[i - 1], list)) cover = i - 1;
-        size_t from = 0;
         if (packed && !m_Backdrop.empty() && (cover == count || cover < m_BackdropItems)) {
-            from = m_BackdropItems;
+            size_t from = m_BackdropItems;
             const auto plainFill = [&](size_t i) {
                 const DrawItem* item = i < count ? &list.items[i] : nullptr;
                 return item && item->kind == DrawItem::Kind::Quad && item->texture < 0 && Drawn(*item) &&
@@ -523,32 +564,11 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
                 dim = nullptr;
             }
             // A plain dimming layer right above the kept picture is blended in while the picture is
-            // copied back, in one pass over the pixels instead of two. That and the quads the
-            // compositor draws right above it go a band of rows at a time, so that each band stays in
-            // the cache from one pass to the next.
-            size_t to = from + (dim ? 1 : 0);
-            while (to < count && Compositable(list.items[to], textures)) ++to;
-            const int callsBefore = m_DrawCalls;
-            int bandCalls = 0;
-            for (int y = damage.y; y < damage.y + damage.height; y += BAND_ROWS) {
-                m_Target.clip = {damage.x, y, damage.width,
-                                 std::min(BAND_ROWS, damage.y + damage.height - y)};
-                if (dim)
-                    m_Compositor.FillOverCopy(m_Target, m_Backdrop.data(), size_t(whole.width),
-                                              QuadRect(*dim), TintOf(*dim));
-                else
-                    restore(m_Target.clip);
-                for (size_t i = from + (dim ? 1 : 0); i < to; ++i)
-                    if (Drawn(list.items[i])) Composite(list.items[i], textures);
-                if (y == damage.y) bandCalls = m_DrawCalls - callsBefore;
-            }
-            m_Target.clip = damage;
-            m_DrawCalls = callsBefore + bandCalls + (dim ? 1 : 0);
-            from = to;
+            // copied back, in one pass over the pixels instead of two.
+            DrawBanded(list, textures, from + (dim ? 1 : 0), dim);
         } else {
-            from = Base(list, count);
+            DrawItems(list, textures, Base(list, count), count);
         }
-        DrawItems(list, textures, from, count);
     }
     SyncRenderer();
     SetClip({});

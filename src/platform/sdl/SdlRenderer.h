@@ -64,6 +64,11 @@ private:
     // The pixels an item may touch, a little wider for filtering; empty when it draws nothing.
     PixelRect Bounds(const DrawItem& item);
     void DrawItems(const DrawList& list, const TextureStore& textures, size_t from, size_t to);
+    void DrawOne(const DrawItem& item, const TextureStore& textures);
+    // Inside the target's clip: the kept picture copied back (with the dimming layer blended in, if
+    // given) and the items from `from` on drawn over it, those the compositor draws a band of rows
+    // at a time.
+    void DrawBanded(const DrawList& list, const TextureStore& textures, size_t from, const DrawItem* dim);
     // Draws into the pixel target only where this frame differs from the last one.
     void DrawChanges(const DrawList& list, const TextureStore& textures);
     // Clears the target's clip, or starts from the last item covering everything before `end`.
@@ -107,6 +112,14 @@ private:
     std::vector<uint32_t> m_Backdrop;
     size_t m_BackdropItems = 0;
     size_t m_LastFirstChange = 0;
+    // DrawBanded's items (those banded with the rows they may touch), kept for their storage.
+    struct BandedItem {
+        size_t index;
+        int top, bottom;
+    };
+    std::vector<BandedItem> m_Banded;
+    std::vector<size_t> m_Deferred;
+    std::vector<PixelRect> m_DeferredBounds;
 };
 
 // Pixels read back from an offscreen frame: row-major from the top, bytes R, G, B, A.
