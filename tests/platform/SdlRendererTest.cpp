@@ -232,6 +232,9 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
         DrawItem title = Text("PAUSED", 30, y, 170, y + 40, TextAlign::UpperCenter, true);
         title.color.a = alpha;
         list.items.push_back(title);
+        // Quads above the text: one over it (drawn after it), one clear of it.
+        list.items.push_back(Box(50, y + 2, 120, y + 30, Color{0, 0.5f, 1, alpha * 0.6f}));
+        list.items.push_back(Box(40, y + 80, 160, y + 110, Color{0.3f, 1, 0.3f, alpha}, strip));
     };
     struct Step {
         const char* what;
