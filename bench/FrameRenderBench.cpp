@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <SDL2/SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "Allocations.h"
@@ -24,6 +25,7 @@
 #include "engine/Engine.h"
 #include "flow/GameManager.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/sdl/Font.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "platform/standins/StandIns.h"
 #include "services/Consts.h"
@@ -354,5 +356,38 @@ void BM_LineClearFrames(benchmark::State& state) {
     if (!cleared) state.SkipWithError("the drop cleared no line");
 }
 BENCHMARK(BM_LineClearFrames)->Unit(benchmark::kMicrosecond)->Iterations(240);
+
+// The first game frame a window without a GPU shows, composited at the window's size (a
+// 1080 × 1920 display: 972 × 1728) with nothing prepared yet: every picture is scaled to its drawn
+// size and every text size gets its atlas texture. The fonts' atlases are baked before.
+void BM_FirstGameFrameAtWindowSize(benchmark::State& state) {
+    RenderedGame game;
+    if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
+    constexpr int WIDTH = 972, HEIGHT = 1728;
+    DrawList list = game.list();
+    const float sx = float(WIDTH) / float(list.width), sy = float(HEIGHT) / float(list.height);
+    for (DrawItem& item : list.items) {
+        for (Vector2& c : item.corners) c = {c.x * sx, c.y * sy};
+        item.fontSize *= sy;
+    }
+    list.width = WIDTH;
+    list.height = HEIGHT;
+    Font regular, bold;
+    std::string error;
+    if (!regular.Load(DEFAULT_FONT, error) || !bold.Load(DEFAULT_BOLD_FONT, error))
+        return state.SkipWithError(error.c_str());
+    std::vector<uint32_t> window(size_t(WIDTH) * size_t(HEIGHT));
+    auto* pixels = reinterpret_cast<uint8_t*>(window.data());
+    OffscreenRenderer(regular, &bold)
+        .RenderInto(list, game.engine().textures(), pixels, WIDTH * 4, SDL_PIXELFORMAT_ARGB8888);
+    for (auto _ : state) {
+        OffscreenRenderer renderer(regular, &bold);
+        Bench::Measured([&] {
+            renderer.RenderInto(list, game.engine().textures(), pixels, WIDTH * 4, SDL_PIXELFORMAT_ARGB8888);
+        });
+        benchmark::DoNotOptimize(window.data());
+    }
+}
+BENCHMARK(BM_FirstGameFrameAtWindowSize)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "platform/sdl/SoftwareCompositor.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -13,6 +12,7 @@
 #endif
 
 #include "engine/DrawList.h"
+#include "platform/sdl/Resampler.h"
 
 namespace Tolm {
 
@@ -36,50 +36,6 @@ inline uint32_t Over(uint32_t src, uint32_t dst) {
     uint32_t ga = ((dst >> 8) & 0x00FF00FFu) * keep + 0x00800080u;
     ga = (ga + ((ga >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
     return src + (rb | ga);
-}
-
-struct Tap {
-    int index;
-    float weight;
-};
-
-// Which source texels make each destination pixel along one axis, and how much: a tent one
-// texel wide when enlarging (bilinear) and as wide as the step when shrinking, clamped to the
-// source rectangle so that a sprite never takes colour from its neighbours on the atlas.
-std::vector<std::vector<Tap>> Contributions(int sourceSize, int destinationSize) {
-    const float scale = float(sourceSize) / float(destinationSize);
-    const float support = std::max(1.0f, scale);
-    std::vector<std::vector<Tap>> out;
-    out.resize(size_t(destinationSize));
-    for (int d = 0; d < destinationSize; ++d) {
-        const float centre = (float(d) + 0.5f) * scale;
-        const int first = int(std::floor(centre - support));
-        const int last = int(std::ceil(centre + support));
-        float total = 0;
-        std::vector<Tap>& taps = out[size_t(d)];
-        for (int s = first; s <= last; ++s) {
-            const float weight = 1.0f - std::fabs(float(s) + 0.5f - centre) / support;
-            if (weight <= 0) continue;
-            const int index = std::clamp(s, 0, sourceSize - 1);
-            auto same =
-                std::find_if(taps.begin(), taps.end(), [index](const Tap& t) { return t.index == index; });
-            if (same != taps.end())
-                same->weight += weight;
-            else
-                taps.push_back({index, weight});
-            total += weight;
-        }
-        for (Tap& t : taps) t.weight /= total;
-    }
-    return out;
-}
-
-// Rounded half away from zero as lround does (exactly: the sum is exact in double), without the
-// library call that cost more than the resampling around it.
-uint8_t ToByte(float v) {
-    if (!(v > 0.0f)) return 0;  // also NaN
-    if (v >= 255.0f) return 255;
-    return uint8_t(double(v) + 0.5);
 }
 
 bool Clip(const PixelTarget& target, PixelRect& rect, int& skipX, int& skipY) {
@@ -322,52 +278,24 @@ void SoftwareCompositor::FillOverCopy(const PixelTarget& target, const uint32_t*
 
 SoftwareCompositor::Prepared SoftwareCompositor::Prepare(const TextureData& texture, PixelRect source,
                                                          int width, int height, bool blueFirst) {
-    const auto across = Contributions(source.width, width);
-    const auto down = Contributions(source.height, height);
-    // Premultiplied floats, first scaled across (source rows × destination columns), then down.
-    std::vector<float> wide(size_t(source.height) * size_t(width) * 4, 0.0f);
-    for (int sy = 0; sy < source.height; ++sy) {
-        const uint32_t* row = &texture.rgba[size_t(source.y + sy) * size_t(texture.width) + size_t(source.x)];
-        float* out = &wide[size_t(sy) * size_t(width) * 4];
-        for (int dx = 0; dx < width; ++dx) {
-            float r = 0, g = 0, b = 0, a = 0;
-            for (const Tap& t : across[size_t(dx)]) {
-                const uint32_t p = row[t.index];
-                const float alpha = float(Channel(p, 24)) * t.weight;
-                r += float(Channel(p, 0)) * alpha;
-                g += float(Channel(p, 8)) * alpha;
-                b += float(Channel(p, 16)) * alpha;
-                a += alpha;
-            }
-            out[dx * 4 + 0] = r / 255.0f;
-            out[dx * 4 + 1] = g / 255.0f;
-            out[dx * 4 + 2] = b / 255.0f;
-            out[dx * 4 + 3] = a;
-        }
-    }
     Prepared prepared;
     prepared.pixels.resize(size_t(width) * size_t(height));
     prepared.opaqueStart.assign(size_t(height), 0);
     prepared.opaqueEnd.assign(size_t(height), 0);
+    const ResampleSource from{&texture.rgba[size_t(source.y) * size_t(texture.width) + size_t(source.x)],
+                              texture.width, source.width, source.height};
+    ResamplePremultiplied(from, width, height, blueFirst, prepared.pixels.data());
     for (int dy = 0; dy < height; ++dy) {
-        int runStart = 0;
-        for (int dx = 0; dx < width; ++dx) {
-            float r = 0, g = 0, b = 0, a = 0;
-            for (const Tap& t : down[size_t(dy)]) {
-                const float* p = &wide[(size_t(t.index) * size_t(width) + size_t(dx)) * 4];
-                r += p[0] * t.weight;
-                g += p[1] * t.weight;
-                b += p[2] * t.weight;
-                a += p[3] * t.weight;
-            }
-            const Rgba8 out = InOrder({ToByte(r), ToByte(g), ToByte(b), ToByte(a)}, blueFirst);
-            prepared.pixels[size_t(dy) * size_t(width) + size_t(dx)] = out.packed();
-            if (out.a != 255) {
-                runStart = dx + 1;
-            } else if (dx + 1 - runStart >
-                       prepared.opaqueEnd[size_t(dy)] - prepared.opaqueStart[size_t(dy)]) {
-                prepared.opaqueStart[size_t(dy)] = runStart;
-                prepared.opaqueEnd[size_t(dy)] = dx + 1;
+        const uint32_t* row = &prepared.pixels[size_t(dy) * size_t(width)];
+        int& bestStart = prepared.opaqueStart[size_t(dy)];
+        int& bestEnd = prepared.opaqueEnd[size_t(dy)];
+        for (int x = 0; x < width;) {
+            while (x < width && row[x] < 0xFF000000u) ++x;
+            const int start = x;
+            while (x < width && row[x] >= 0xFF000000u) ++x;
+            if (x - start > bestEnd - bestStart) {
+                bestStart = start;
+                bestEnd = x;
             }
         }
     }
