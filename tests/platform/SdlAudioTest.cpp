@@ -1,9 +1,11 @@
 #include "platform/sdl/SdlAudio.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,32 @@ TEST_F(SilentAudio, TheSilentDriverClosesWhileNothingPlaysAndOpensForTheNextSoun
     m_Device.Idle(200.0);  // still sounding
     m_Device.Idle(200.0 + SdlAudioDevice::SILENT_SECONDS);
     EXPECT_FALSE(m_Device.isSuspended());
+}
+
+// Opened on its own thread, as the window does: the result, fallback included, arrives with a
+// later pass; closing meanwhile waits for the thread and leaves the device closed.
+TEST(SdlAudio, OpensInTheBackgroundOrClosesWhileOpening) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SdlAudioDevice device;
+    device.OpenInBackground();
+    EXPECT_TRUE(device.isOpening());
+    for (int pass = 0; pass < 500 && !device.isOpen(); ++pass) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        device.Idle(double(pass));
+    }
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_FALSE(device.isOpening());
+    EXPECT_EQ(device.driverName(), "dummy");
+    device.Play(Tone(44100, 1.0f), 1.0f);
+    EXPECT_EQ(device.playingCount(), 1);
+
+    device.OpenInBackground();
+    device.Close();
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_FALSE(device.isOpening());
+    EXPECT_FALSE(device.isOpen());
+    device.Play(Tone(44100, 1.0f), 1.0f);
+    EXPECT_EQ(device.playingCount(), 0);
 }
 
 TEST(SdlAudio, ClosedDeviceIgnoresPlays) {

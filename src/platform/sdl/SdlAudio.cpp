@@ -29,7 +29,39 @@ bool SdlAudioDevice::OpenMixer(std::string& error) {
 bool SdlAudioDevice::Open(std::string& info) {
     Close();
     std::string firstError;
-    bool opened = OpenMixer(firstError);
+    const bool opened = OpenMixer(firstError);
+    return FinishOpen(opened, firstError, info);
+}
+
+void SdlAudioDevice::OpenInBackground() {
+    Close();
+    m_Tried = false;
+    // Only the first try runs there: the fallback sets SDL hints, which the main thread reads. An
+    // SDL thread, so that SDL frees what it keeps per thread (its error text) when it ends.
+    m_Opener = SDL_CreateThread(
+        [](void* self) {
+            auto* device = static_cast<SdlAudioDevice*>(self);
+            device->m_TriedOpened = device->OpenMixer(device->m_TriedError);
+            device->m_Tried.store(true, std::memory_order_release);
+            return 0;
+        },
+        "tolm-audio-open", this);
+    if (!m_Opener) {
+        // No threads (the browser build) or none to be had: open here.
+        std::string info;
+        Open(info);
+    }
+}
+
+void SdlAudioDevice::TakeOpened(bool wait) {
+    if (!m_Opener || (!wait && !m_Tried.load(std::memory_order_acquire))) return;
+    SDL_WaitThread(m_Opener, nullptr);
+    m_Opener = nullptr;
+    std::string info;
+    FinishOpen(m_TriedOpened, m_TriedError, info);
+}
+
+bool SdlAudioDevice::FinishOpen(bool opened, const std::string& firstError, std::string& info) {
     if (!opened) {
         // No sound card (or no sound server): the silent driver keeps timing and mixing working.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
@@ -65,6 +97,7 @@ void SdlAudioDevice::CloseMixer() {
 }
 
 void SdlAudioDevice::Close() {
+    TakeOpened(true);
     if (m_Open && !m_Suspended) CloseMixer();
     m_Open = false;
     m_Suspended = false;
@@ -77,6 +110,7 @@ int SdlAudioDevice::playingCount() const {
 }
 
 void SdlAudioDevice::Idle(double nowSeconds) {
+    TakeOpened(false);
     if (!m_Open || m_Suspended || m_Driver != "dummy") return;
     if (Mix_Playing(-1) > 0) {
         m_SilentSince = -1;
@@ -142,6 +176,7 @@ Mix_Chunk* SdlAudioDevice::Remember(const std::shared_ptr<const AudioClip>& clip
 }
 
 void SdlAudioDevice::Play(const std::shared_ptr<const AudioClip>& clip, float volume) {
+    TakeOpened(false);
     if (!m_Open || !clip) return;
     if (m_Suspended && !Resume()) return;
     m_SilentSince = -1;

@@ -1,5 +1,6 @@
 // The sound device: SDL_mixer channels playing the game's generated clips, overlapping.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include "engine/Audio.h"
 
 struct Mix_Chunk;
+struct SDL_Thread;
 
 namespace Tolm {
 
@@ -21,6 +23,11 @@ public:
     // Opens the sound card, or SDL's silent "dummy" driver when there is none, so the game runs
     // either way. `info` says which one is in use, or why neither opened (then Play does nothing).
     bool Open(std::string& info);
+    // Open on a thread of its own: finding that there is no sound card can take a tenth of a
+    // second, which the frames need not wait for. Until it is done, isOpen is false and Play
+    // does nothing; the next Idle, Play or Close after it takes the result (and logs it).
+    void OpenInBackground();
+    bool isOpening() const { return m_Opener != nullptr; }
     void Close();
     void Play(const std::shared_ptr<const AudioClip>& clip, float volume) override;
     // Called by the loop each pass. SDL's silent driver mixes on a thread that wakes for every
@@ -45,6 +52,10 @@ private:
         Mix_Chunk* chunk = nullptr;
     };
     bool OpenMixer(std::string& error);
+    // The rest of Open once the first try is known: the silent driver if it failed, the spec.
+    bool FinishOpen(bool opened, const std::string& firstError, std::string& info);
+    // Takes the background open's result when it is done, or (wait) once it is.
+    void TakeOpened(bool wait);
     // Closes the mixer and forgets the converted clips, which are in its format.
     void CloseMixer();
     bool Resume();
@@ -59,6 +70,11 @@ private:
     unsigned short m_Format = 0;
     int m_Channels = 0;
     std::unordered_map<const AudioClip*, CachedChunk> m_Chunks;
+    // The background open: the first try's outcome, written by the thread before `m_Tried`.
+    SDL_Thread* m_Opener = nullptr;
+    std::atomic<bool> m_Tried{false};
+    bool m_TriedOpened = false;
+    std::string m_TriedError;
 };
 
 }  // namespace Tolm

@@ -555,12 +555,11 @@ bool SdlWindowPlatform::Step(Engine& engine) {
     // The version also catches changes made outside Frame (queued SDK work, focus handlers).
     const bool draw = changed || m_HadInput || m_NeedsRender || engine.visualVersion() != m_RenderedVersion;
     if (draw) Render(engine);
-    // The sound device opens once the game shows (finding none can take a tenth of a second);
-    // nothing plays before that.
+    // The sound device opens once the game shows, on a thread of its own (finding none can take
+    // a tenth of a second); nothing plays before it is open.
     if (!m_AudioTried && m_RenderedFrames >= 2) {
         m_AudioTried = true;
-        std::string audioInfo;
-        m_Audio.Open(audioInfo);  // logs which driver is in use; the game runs silent without one
+        m_Audio.OpenInBackground();  // logs which driver is in use; the game runs silent without one
     }
     m_UnchangedFrames = draw ? 0 : std::min(m_UnchangedFrames + 1, QUIET_AFTER_FRAMES);
     m_Audio.Idle(now);
