@@ -13,6 +13,7 @@
 #include "app/HeadlessGame.h"
 #include "app/Simulate.h"
 #include "content/Scenes.h"
+#include "content/SoundClips.h"
 #include "engine/Engine.h"
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
@@ -148,6 +149,8 @@ int RunHeadless(const AppOptions& options, GameSetup setup) {
 }
 
 int RunWindow(const AppOptions& options, const GameSetup& setup) {
+    // Made while SDL opens the window, which takes longer; the first scene waits for the rest.
+    StartSynthesisingSoundClips();
     StandInServices services(setup.standIns);
     WindowOptions window;
     window.logicalWidth = SCREEN_WIDTH;

@@ -4,7 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/Audio.h"
@@ -396,9 +399,43 @@ SoundManager::Clips BuildSoundClips(int sampleRate) {
     return clips;
 }
 
+namespace {
+
+// The process's one set of clips, and the synthesis started ahead of it (none in the browser
+// build, which has no threads).
+struct SharedClips {
+    std::once_flag started, taken;
+    std::future<SoundManager::Clips> pending;
+    SoundManager::Clips clips;
+};
+
+SharedClips& Shared() {
+    static SharedClips shared;
+    return shared;
+}
+
+}  // namespace
+
+void StartSynthesisingSoundClips() {
+#ifndef __EMSCRIPTEN__
+    SharedClips& shared = Shared();
+    std::call_once(shared.started, [&] {
+        try {
+            shared.pending = std::async(std::launch::async, [] { return BuildSoundClips(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: GameSoundClips makes them itself.
+        }
+    });
+#endif
+}
+
 const SoundManager::Clips& GameSoundClips() {
-    static const SoundManager::Clips clips = BuildSoundClips();
-    return clips;
+    SharedClips& shared = Shared();
+    std::call_once(shared.taken, [&] {
+        std::call_once(shared.started, [] {});  // too late to start one now
+        shared.clips = shared.pending.valid() ? shared.pending.get() : BuildSoundClips();
+    });
+    return shared.clips;
 }
 
 }  // namespace Tolm
