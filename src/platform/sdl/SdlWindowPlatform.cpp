@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string_view>
 
 #include "engine/Engine.h"
@@ -46,6 +47,28 @@ const char* CurrentGlRenderer(const SDL_RendererInfo& info) {
     const auto getString = reinterpret_cast<GlGetString>(SDL_GL_GetProcAddress("glGetString"));
     return getString ? reinterpret_cast<const char*>(getString(GL_RENDERER_NAME)) : nullptr;
 }
+}  // namespace
+
+bool HasGpuDevice(const std::string& devices) {
+    std::error_code ignored;
+    for (const char* node : {"dri", "nvidia0"})
+        if (std::filesystem::exists(std::filesystem::path(devices) / node, ignored)) return true;
+    return false;
+}
+
+namespace {
+
+// Making an OpenGL context only to find it rasterised on the CPU costs about 300 M instructions,
+// more than the rest of the start: where no GPU device exists, the software renderer is taken at
+// once (unless SDL is told which renderer to use).
+bool SkipAcceleratedRenderer() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    return !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HasGpuDevice("/dev");
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 bool PrefersCpuCompositing(const SDL_RendererInfo& info, const char* glRenderer) {
@@ -147,11 +170,15 @@ bool SdlWindowPlatform::Open(std::string& error) {
         return false;
     }
     // No vsync: the loop paces itself to the game's frame rate.
-    m_SdlRenderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_ACCELERATED);
-    if (!m_SdlRenderer) {
-        Logger::Log(std::string("no accelerated renderer (") + SDL_GetError() + "); using the software one");
-        m_SdlRenderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
+    if (SkipAcceleratedRenderer()) {
+        Logger::Log("no GPU device; using the software renderer");
+    } else {
+        m_SdlRenderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_ACCELERATED);
+        if (!m_SdlRenderer)
+            Logger::Log(std::string("no accelerated renderer (") + SDL_GetError() +
+                        "); using the software one");
     }
+    if (!m_SdlRenderer) m_SdlRenderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
     if (!m_SdlRenderer) {
         error = std::string("cannot create a renderer: ") + SDL_GetError();
         return false;

@@ -42,6 +42,10 @@ struct WindowOptions {
 // so with a software renderer, or OpenGL rasterised on the CPU (glRenderer may be null).
 bool PrefersCpuCompositing(const SDL_RendererInfo& info, const char* glRenderer);
 
+// Whether a folder of device nodes (/dev on Linux) has a GPU: a DRM device (every Mesa driver's)
+// or NVIDIA's own. Without one, OpenGL could only be rasterised on the CPU.
+bool HasGpuDevice(const std::string& devices);
+
 // Window pixels per logical pixel when none is asked for: about 90 % of the display, so that
 // both the width and the height fit (a display size of 0 is unknown and not a limit).
 float DefaultWindowScale(int logicalWidth, int logicalHeight, int displayWidth, int displayHeight);
