@@ -2,6 +2,7 @@
 // a mid-game board, the draw list, and the software renderer's picture of it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -236,6 +237,7 @@ void BM_DraggedFrameSpacedColdClocked(benchmark::State& state) {
     const auto start = StartDraggedFrames(game, state);
     if (!start) return;
     SpacedFrames spaced(state);
+    std::vector<double> micros;
     for (int step = 0; auto _ : state) {
         spaced.Wait();
         const Vector2 at = FingerAt(*start, step++);
@@ -244,10 +246,16 @@ void BM_DraggedFrameSpacedColdClocked(benchmark::State& state) {
             game.driver().Move(at);
             game.BuildList();
         });
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        micros.push_back(seconds * 1e6);
     }
     state.counters["items"] = double(game.list().items.size());
+    // The time column is the mean, which a few frames slowed by other processes move; these not.
+    std::sort(micros.begin(), micros.end());
+    state.counters["p50us"] = micros[micros.size() / 2];
+    state.counters["p90us"] = micros[micros.size() * 9 / 10];
 }
 BENCHMARK(BM_DraggedFrameSpacedColdClocked)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(240);
 

@@ -185,6 +185,8 @@ float GameObject::rotationZ() const {
 void GameObject::AttachComponent(Component* component) {
     component->m_GameObject = this;
     component->m_InActiveObject = m_ActiveInHierarchy;
+    if (component->AsRenderer()) m_DrawKinds |= DRAWS_SPRITE;
+    if (component->AsCanvas()) m_DrawKinds |= DRAWS_CANVAS;
     m_Engine->RegisterComponent(component);
 }
 

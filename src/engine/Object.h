@@ -91,6 +91,7 @@ private:
     void AttachComponent(Component* component);
     void UpdateActiveInHierarchy(bool parentActive);
     void MarkVisualChange();
+    static constexpr uint8_t DRAWS_SPRITE = 1, DRAWS_CANVAS = 2;
 
     GameObject* m_Parent = nullptr;
     Engine* m_Engine;
@@ -101,6 +102,9 @@ private:
     bool m_ActiveSelf = true;
     bool m_ActiveInHierarchy = true;
     bool m_Dead = false;
+    // Kinds of drawable attached (ever: a removed one leaves its bit), so the draw list's walks
+    // look into the components of only the objects that may draw.
+    uint8_t m_DrawKinds = 0;
     std::vector<std::unique_ptr<Component>> m_Components;
     std::vector<GameObject*> m_Children;
     Scene* m_Scene;

@@ -58,9 +58,11 @@ void RenderList::Sort() {
     for (Component* c : m_Engine.components()) {
         if (c->destroyed()) continue;
         if (Renderer* renderer = c->AsRenderer())
-            m_Units.push_back({renderer->sortingOrder(), sequence++, renderer, nullptr, 0, 0, true, false});
+            m_Units.push_back(
+                {renderer->sortingOrder(), sequence++, renderer, nullptr, 0, 0, true, false, false});
         else if (Canvas* canvas = c->AsCanvas())
-            m_Units.push_back({canvas->sortingOrder(), sequence++, nullptr, canvas, 0, 0, true, false});
+            m_Units.push_back(
+                {canvas->sortingOrder(), sequence++, nullptr, canvas, 0, 0, true, false, false});
         else if (Camera* camera = c->AsCamera())
             m_Cameras.push_back(camera);
     }
@@ -69,6 +71,7 @@ void RenderList::Sort() {
     });
     m_DirtyRenderers.clear();
     m_DirtyCanvases.clear();
+    m_StaleUnits.clear();
     uint32_t items = 0, canvases = 0;
     for (uint32_t i = 0; i < m_Units.size(); ++i) {
         Unit& unit = m_Units[i];
@@ -122,22 +125,25 @@ void RenderList::MarkUnit(uint32_t index) {
 void RenderList::Resolve(GameObject& object) {
     if (object.destroyed()) return;
     // The canvases it is drawn on: a change anywhere on a canvas places all of it again.
-    for (const GameObject* o = &object; o; o = o->parent())
+    for (const GameObject* o = &object; o; o = o->parent()) {
+        if (!(o->m_DrawKinds & GameObject::DRAWS_CANVAS)) continue;
         for (const auto& c : o->components())
             if (Canvas* canvas = c->AsCanvas(); canvas && !canvas->destroyed()) MarkUnit(canvas->m_DrawUnit);
+    }
     // A moved or switched object moves or switches everything below it.
     m_Stack.clear();
     m_Stack.push_back(&object);
     while (!m_Stack.empty()) {
         GameObject* o = m_Stack.back();
         m_Stack.pop_back();
-        for (const auto& c : o->components()) {
-            if (c->destroyed()) continue;
-            if (Renderer* renderer = c->AsRenderer())
-                MarkUnit(renderer->m_DrawUnit);
-            else if (Canvas* canvas = c->AsCanvas())
-                MarkUnit(canvas->m_DrawUnit);
-        }
+        if (o->m_DrawKinds)
+            for (const auto& c : o->components()) {
+                if (c->destroyed()) continue;
+                if (Renderer* renderer = c->AsRenderer())
+                    MarkUnit(renderer->m_DrawUnit);
+                else if (Canvas* canvas = c->AsCanvas())
+                    MarkUnit(canvas->m_DrawUnit);
+            }
         for (GameObject* child : o->children())
             if (!child->destroyed()) m_Stack.push_back(child);
     }
@@ -191,19 +197,33 @@ void RenderList::BuildRenderers() {
         unit.dirty = false;
         const Renderer* renderer = unit.renderer;
         const bool wasShown = unit.shown;
-        DrawItem& item = m_Items[unit.slot];
+        // While the list keeps its items, a shown one is rebuilt where it is drawn, and its slot
+        // is brought up to date only if the list is put together again.
+        const bool inPlace = wasShown && !m_Recompose;
+        DrawItem& item = inPlace ? m_List.items[unit.at] : m_Items[unit.slot];
         unit.shown = m_Camera && renderer->isActiveAndEnabled() &&
                      renderer->BuildItem(m_WorldToPixels, textures, item);
-        if (unit.shown != wasShown)
-            m_Recompose = true;
-        else if (unit.shown && !m_Recompose)
-            m_List.items[unit.at] = item;
+        if (!inPlace) {
+            unit.stale = false;
+        } else if (!unit.stale) {
+            unit.stale = true;
+            m_StaleUnits.push_back(index);
+        }
+        if (unit.shown != wasShown) m_Recompose = true;
     }
     m_DirtyRenderers.clear();
 }
 
 void RenderList::Compose() {
     m_Recompose = false;
+    // A stale unit's last item is the one in the list (a build that hid it wrote nothing).
+    for (uint32_t index : m_StaleUnits) {
+        Unit& unit = m_Units[index];
+        if (!unit.stale) continue;  // written to its slot since
+        unit.stale = false;
+        m_Items[unit.slot] = m_List.items[unit.at];
+    }
+    m_StaleUnits.clear();
     size_t used = 0;
     auto copy = [&](const DrawItem& item) {
         if (used == m_List.items.size())

@@ -49,6 +49,7 @@ private:
         uint32_t at;    // its first item in m_List, while m_Recompose is false
         bool dirty;
         bool shown;
+        bool stale;  // a renderer's item was written in m_List only, not in its slot
     };
     struct CanvasItems {
         std::vector<PlacedGraphic> placed;
@@ -75,6 +76,7 @@ private:
     std::vector<GameObject*> m_Touched;
     std::vector<uint32_t> m_DirtyRenderers;
     std::vector<uint32_t> m_DirtyCanvases;
+    std::vector<uint32_t> m_StaleUnits;
     std::vector<PlacedGraphic> m_Placed;
     std::vector<GameObject*> m_Stack;
     uint32_t m_Generation = 1;  // an object touched in this generation is already in m_Touched

@@ -295,8 +295,9 @@ void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     // Indexing, not iterators: nothing is added to m_Tweens while it runs, but callbacks may
     // hold the last reference to a tween, so each is kept alive by a copy for its step.
     for (size_t i = 0; i < m_Tweens.size(); ++i) {
+        // A paused one is passed over without the copy, whose count would dirty its line.
+        if (const TweenCore& t = *m_Tweens[i]; t.killed || t.inSequence || !t.playing) continue;
         std::shared_ptr<TweenCore> tween = m_Tweens[i];
-        if (tween->killed || tween->inSequence) continue;
         TweenDetail::Step(*tween, tween->unscaled ? unscaledDeltaTime : deltaTime);
     }
     m_Updating = false;
