@@ -5,7 +5,7 @@
 
 namespace Tolm {
 
-Engine& Component::engine() const {
+[[gnu::hot]] Engine& Component::engine() const {
     return m_GameObject->engine();
 }
 

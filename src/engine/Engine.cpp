@@ -22,7 +22,7 @@ namespace {
 Engine* s_Current = nullptr;
 }  // namespace
 
-Engine& Engine::Get() {
+[[gnu::hot]] Engine& Engine::Get() {
     assert(s_Current && "no engine is running");
     return *s_Current;
 }
@@ -75,10 +75,16 @@ AudioDevice& Engine::audio() {
     return m_Platform.audio();
 }
 
-bool Engine::Frame(float deltaSeconds) {
+[[gnu::hot]] bool Engine::Frame(float deltaSeconds) {
     assert(!m_InFrame && "Frame is not re-entrant");
     m_InFrame = true;
     const uint64_t versionBefore = m_VisualVersion;
+    // After an idle gap every line the frame walks is cold: those it is sure to read are asked
+    // for at once, so they arrive together instead of one after another as each walk gets there.
+    for (const Component* c : m_Updating) __builtin_prefetch(c);
+    for (const Component* c : m_LateUpdating) __builtin_prefetch(c);
+    m_Tasks->Prefetch();
+    m_Tweens->Prefetch();
 
     m_Clock.unscaledDeltaTime = deltaSeconds;
     m_Clock.deltaTime = deltaSeconds * m_Clock.timeScale;
@@ -223,7 +229,7 @@ void Engine::NotifyActivation(GameObject* object, bool active) {
     }
 }
 
-void Engine::RunStarts() {
+[[gnu::hot]] void Engine::RunStarts() {
     // Start may create components whose Start also belongs before this frame's updates.
     while (!m_PendingStart.empty()) {
         std::vector<Component*> batch;
@@ -303,7 +309,7 @@ GameObject* Engine::FindObject(std::string_view name) const {
     return nullptr;
 }
 
-void Engine::FreeDestroyed() {
+[[gnu::hot]] void Engine::FreeDestroyed() {
     if (!m_HasDestroyed) return;
     m_HasDestroyed = false;
     auto deadComponent = [](Component* c) { return c->destroyed(); };

@@ -83,7 +83,7 @@ Graphic* EventSystem::Raycast(Vector2 screen) {
     return nullptr;
 }
 
-void EventSystem::ProcessInput(const Input& input) {
+[[gnu::hot]] void EventSystem::ProcessInput(const Input& input) {
     m_CancelPressed = false;
     m_GraphicsPlaced = false;
     if (!m_Enabled) return;

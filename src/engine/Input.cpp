@@ -32,7 +32,7 @@ bool Input::keyPressed(Key key) const {
     return std::find(m_Keys.begin(), m_Keys.end(), key) != m_Keys.end();
 }
 
-void Input::BeginFrame() {
+[[gnu::hot]] void Input::BeginFrame() {
     m_Touches.clear();
     m_BackPressed = m_BackQueued;
     m_BackQueued = false;

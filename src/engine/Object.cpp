@@ -117,7 +117,7 @@ GameObject* GameObject::Find(std::string_view path) const {
     return const_cast<GameObject*>(node == this ? nullptr : node);
 }
 
-void GameObject::SetLocalPosition(Vector3 p) {
+[[gnu::hot]] void GameObject::SetLocalPosition(Vector3 p) {
     if (p == m_LocalPosition) return;
     m_LocalPosition = p;
     MarkVisualChange();
@@ -135,7 +135,7 @@ void GameObject::SetLocalRotationZ(float degrees) {
     MarkVisualChange();
 }
 
-Vector3 GameObject::TransformPoint(Vector3 local) const {
+[[gnu::hot]] Vector3 GameObject::TransformPoint(Vector3 local) const {
     Vector2 xy{local.x, local.y};
     float z = local.z;
     for (const GameObject* o = this; o; o = o->m_Parent) {
@@ -146,7 +146,7 @@ Vector3 GameObject::TransformPoint(Vector3 local) const {
     return {xy.x, xy.y, z};
 }
 
-Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
+[[gnu::hot]] Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
     // Root first: the chain is walked once upwards, then applied downwards.
     const GameObject* chain[INVERSE_CHAIN_STEPS];
     int count = 0;
@@ -164,11 +164,11 @@ Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
     return {xy.x, xy.y, z};
 }
 
-Vector3 GameObject::position() const {
+[[gnu::hot]] Vector3 GameObject::position() const {
     return m_Parent ? m_Parent->TransformPoint(m_LocalPosition) : m_LocalPosition;
 }
 
-void GameObject::SetPosition(Vector3 world) {
+[[gnu::hot]] void GameObject::SetPosition(Vector3 world) {
     SetLocalPosition(m_Parent ? m_Parent->InverseTransformPoint(world) : world);
 }
 

@@ -75,7 +75,7 @@ std::string Preferences::filePath() const {
     return Join(m_DataDir, FILE_NAME);
 }
 
-const Preferences::Value* Preferences::Find(std::string_view key) const {
+[[gnu::hot]] const Preferences::Value* Preferences::Find(std::string_view key) const {
     if (m_Index.empty()) return nullptr;
     const std::size_t hash = std::hash<std::string_view>{}(key);
     const std::size_t mask = m_Index.size() - 1;
@@ -109,7 +109,7 @@ void Preferences::Reindex() {
     }
 }
 
-int Preferences::GetInt(std::string_view key, int def) const {
+[[gnu::hot]] int Preferences::GetInt(std::string_view key, int def) const {
     if (const Value* found = Find(key))
         if (const int* value = std::get_if<int>(found)) return *value;
     return def;

@@ -42,13 +42,13 @@ Affine2 LocalAffine(const GameObject& object) {
     return Affine2::Trs({p.x, p.y}, object.localRotationZ(), {s.x, s.y});
 }
 
-Affine2 WorldAffine(const GameObject& object) {
+[[gnu::hot]] Affine2 WorldAffine(const GameObject& object) {
     Affine2 m = LocalAffine(object);
     for (const GameObject* p = object.parent(); p; p = p->parent()) m = LocalAffine(*p) * m;
     return m;
 }
 
-Rect SpriteUv(const Sprite& sprite, const TextureStore& textures) {
+[[gnu::hot]] Rect SpriteUv(const Sprite& sprite, const TextureStore& textures) {
     if (sprite.texture < 0 || sprite.texture >= textures.count()) return {0, 0, 1, 1};
     const TextureData& t = textures.Get(sprite.texture);
     const float w = float(t.width), h = float(t.height);
@@ -160,8 +160,8 @@ void SpriteRenderer::ClearSize() {
     Mark(*this);
 }
 
-bool SpriteRenderer::BuildItem(const Affine2& worldToPixels, const TextureStore& textures,
-                               DrawItem& out) const {
+[[gnu::hot]] bool SpriteRenderer::BuildItem(const Affine2& worldToPixels, const TextureStore& textures,
+                                            DrawItem& out) const {
     if (!m_Sprite || m_Color.a <= 0) return false;
     const Vector2 s = size();
     if (!std::isfinite(s.x) || !std::isfinite(s.y) || s.x == 0 || s.y == 0) return false;
@@ -251,7 +251,7 @@ float Camera::pixelsPerUnit() const {
     return float(engine().screen().height) / (2 * m_OrthographicSize);
 }
 
-Vector3 Camera::ScreenToWorldPoint(Vector2 screen) const {
+[[gnu::hot]] Vector3 Camera::ScreenToWorldPoint(Vector2 screen) const {
     const Screen& s = engine().screen();
     const float k = pixelsPerUnit();
     const Vector2 c = WorldAffine(gameObject()).Apply({0, 0});
@@ -265,7 +265,7 @@ Vector2 Camera::WorldToScreenPoint(Vector3 world) const {
     return {(world.x - c.x) * k + s.width * 0.5f, (world.y - c.y) * k + s.height * 0.5f};
 }
 
-Affine2 Camera::WorldToPixels() const {
+[[gnu::hot]] Affine2 Camera::WorldToPixels() const {
     const Screen& s = engine().screen();
     const float k = pixelsPerUnit();
     const Vector2 c = WorldAffine(gameObject()).Apply({0, 0});

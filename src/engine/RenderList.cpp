@@ -27,7 +27,7 @@ void Engine::BuildDrawList(DrawList& out) {
     out = m_RenderList->Update();
 }
 
-const DrawList& Engine::UpdateDrawList() {
+[[gnu::hot]] const DrawList& Engine::UpdateDrawList() {
     return m_RenderList->Update();
 }
 
@@ -36,12 +36,12 @@ void Engine::MarkVisualChange() {
     m_RenderList->Restructure();
 }
 
-void Engine::MarkVisualChange(GameObject& changed) {
+[[gnu::hot]] void Engine::MarkVisualChange(GameObject& changed) {
     ++m_VisualVersion;
     m_RenderList->Touch(changed);
 }
 
-void RenderList::Touch(GameObject& object) {
+[[gnu::hot]] void RenderList::Touch(GameObject& object) {
     if (m_Restructure || object.destroyed() || object.m_DrawTouch == m_Generation) return;
     if (m_Touched.size() >= MAX_TOUCHED) return Restructure();
     object.m_DrawTouch = m_Generation;
@@ -90,7 +90,7 @@ void RenderList::Sort() {
     m_Recompose = true;
 }
 
-void RenderList::CheckView() {
+[[gnu::hot]] void RenderList::CheckView() {
     // As Camera::Current: the first active camera tagged "MainCamera", else the first active one.
     Camera* camera = nullptr;
     for (Camera* c : m_Cameras) {
@@ -115,14 +115,14 @@ void RenderList::CheckView() {
     for (uint32_t i = 0; i < m_Units.size(); ++i) MarkUnit(i);
 }
 
-void RenderList::MarkUnit(uint32_t index) {
+[[gnu::hot]] void RenderList::MarkUnit(uint32_t index) {
     Unit& unit = m_Units[index];
     if (unit.dirty) return;
     unit.dirty = true;
     (unit.renderer ? m_DirtyRenderers : m_DirtyCanvases).push_back(index);
 }
 
-void RenderList::Resolve(GameObject& object) {
+[[gnu::hot]] void RenderList::Resolve(GameObject& object) {
     if (object.destroyed()) return;
     // The canvases it is drawn on: a change anywhere on a canvas places all of it again.
     for (const GameObject* o = &object; o; o = o->parent()) {
@@ -144,6 +144,8 @@ void RenderList::Resolve(GameObject& object) {
                 else if (Canvas* canvas = c->AsCanvas())
                     MarkUnit(canvas->m_DrawUnit);
             }
+        // Asked for before the destroyed check reads the first, so the children's lines come together.
+        for (GameObject* child : o->children()) __builtin_prefetch(child);
         for (GameObject* child : o->children())
             if (!child->destroyed()) m_Stack.push_back(child);
     }
@@ -173,9 +175,10 @@ void RenderList::BuildCanvas(Unit& unit) {
         std::copy_n(items.items.begin(), items.used, m_List.items.begin() + unit.at);
 }
 
-void RenderList::BuildCanvases() {
+[[gnu::hot]] void RenderList::BuildCanvases() {
     if (m_Restructure) Sort();
     CheckView();
+    for (GameObject* object : m_Touched) __builtin_prefetch(object);
     for (GameObject* object : m_Touched) Resolve(*object);
     m_Touched.clear();
     ++m_Generation;
@@ -190,8 +193,9 @@ void RenderList::BuildCanvases() {
     m_PlacedStale = true;
 }
 
-void RenderList::BuildRenderers() {
+[[gnu::hot]] void RenderList::BuildRenderers() {
     const TextureStore& textures = m_Engine.textures();
+    for (uint32_t index : m_DirtyRenderers) __builtin_prefetch(m_Units[index].renderer);
     for (uint32_t index : m_DirtyRenderers) {
         Unit& unit = m_Units[index];
         unit.dirty = false;
@@ -214,7 +218,7 @@ void RenderList::BuildRenderers() {
     m_DirtyRenderers.clear();
 }
 
-void RenderList::Compose() {
+[[gnu::hot]] void RenderList::Compose() {
     m_Recompose = false;
     // A stale unit's last item is the one in the list (a build that hid it wrote nothing).
     for (uint32_t index : m_StaleUnits) {
@@ -245,7 +249,7 @@ void RenderList::Compose() {
     m_List.items.resize(used);
 }
 
-const DrawList& RenderList::Update() {
+[[gnu::hot]] const DrawList& RenderList::Update() {
     BuildCanvases();
     BuildRenderers();
     if (m_Recompose) Compose();

@@ -64,7 +64,7 @@ void SceneManager::DontDestroyOnLoad(GameObject* object) {
     }
 }
 
-void SceneManager::ApplyPending() {
+[[gnu::hot]] void SceneManager::ApplyPending() {
     if (m_Pending.empty() && !m_AnyUnloading) return;
     // Loads may queue further loads from Awake; those wait for the next frame's end.
     std::vector<Pending> work;

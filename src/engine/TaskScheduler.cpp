@@ -65,7 +65,7 @@ void TaskScheduler::StopAll() {
     for (Record& r : m_Records) Stop(r);
 }
 
-bool TaskScheduler::IsReady(const TaskWait& wait) const {
+[[gnu::hot]] bool TaskScheduler::IsReady(const TaskWait& wait) const {
     if (wait.frame >= m_Engine.clock().frameCount) return false;
     switch (wait.kind) {
         case TaskWait::Kind::NextFrame:
@@ -85,7 +85,16 @@ bool TaskScheduler::IsReady(const TaskWait& wait) const {
     return true;
 }
 
-void TaskScheduler::RunFrame() {
+[[gnu::hot]] void TaskScheduler::Prefetch() const {
+    // A task's frame starts with its resume point, then its promise with the wait.
+    for (const Record& r : m_Records) {
+        const auto* frame = static_cast<const char*>(r.coroutine.address());
+        __builtin_prefetch(frame);
+        __builtin_prefetch(frame + 64);
+    }
+}
+
+[[gnu::hot]] void TaskScheduler::RunFrame() {
     m_InPhase = true;
     for (size_t i = 0, n = m_Records.size(); i < n; ++i) {
         // Read by index each time: a task that starts another one may move the records.
@@ -100,7 +109,7 @@ void TaskScheduler::RunFrame() {
     m_InPhase = false;
 }
 
-void TaskScheduler::Collect() {
+[[gnu::hot]] void TaskScheduler::Collect() {
     assert(!m_InPhase && !m_Running && "tasks are collected outside the task phase");
     bool any = false;
     for (Record& r : m_Records)

@@ -21,6 +21,8 @@ public:
     void StopAll();
     // The task phase of the frame. Tasks started during it first resume next frame.
     void RunFrame();
+    // Asks for the lines RunFrame reads first, so that they arrive together (see Engine::Frame).
+    void Prefetch() const;
     // Frees the frames of finished and stopped tasks; called where no task is running.
     void Collect();
     int liveCount() const;

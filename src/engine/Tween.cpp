@@ -289,7 +289,11 @@ TweenHandle TweenManager::Add(std::shared_ptr<TweenCore> tween) {
     return handle;
 }
 
-void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
+[[gnu::hot]] void TweenManager::Prefetch() const {
+    for (const auto& t : m_Tweens) __builtin_prefetch(&t->killed);
+}
+
+[[gnu::hot]] void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     assert(!m_Updating && "TweenManager::Update called from inside a tween callback");
     m_Updating = true;
     // Indexing, not iterators: nothing is added to m_Tweens while it runs, but callbacks may
@@ -364,7 +368,7 @@ bool TweenManager::IsTweening(GameObject* target) const {
     return false;
 }
 
-int TweenManager::activeCount() const {
+[[gnu::hot]] int TweenManager::activeCount() const {
     int count = 0;
     for (const auto* list : {&m_Tweens, &m_Added})
         for (const auto& t : *list)

@@ -117,6 +117,8 @@ public:
     // The tween phase of the frame. Tweens run in creation order; tweens created meanwhile
     // start with the next update, killed ones are dropped after it.
     void Update(float deltaTime, float unscaledDeltaTime);
+    // Asks for the lines Update reads first, so that they arrive together (see Engine::Frame).
+    void Prefetch() const;
 
     // Stop without completing, values left where they are. Return how many were killed.
     int Kill(std::string_view id, bool complete = false);

@@ -170,7 +170,7 @@ void SequenceCore::Rewind() {
     m_Time = 0;
 }
 
-void Step(TweenCore& t, float dt) {
+[[gnu::hot]] void Step(TweenCore& t, float dt) {
     if (t.killed || !t.playing) return;
     if (!(dt > 0) || !std::isfinite(dt)) dt = 0;
     if (!t.TargetsAlive()) {
