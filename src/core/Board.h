@@ -67,15 +67,16 @@ public:
         // A level of the chain: its object's whole step, or (null) only the addition of `offset`,
         // which is all the step of an unscaled, unrotated level does to x and y.
         struct Step {
-            const GameObject* object = nullptr;
+            const GameObject* object;
             Vector2 offset;
         };
         static int ReadChain(const GameObject* from, std::array<Step, MAX_STEPS>& steps);
 
         const Board& m_Board;
         const GameObject* m_Parent;
-        std::array<Step, MAX_STEPS> m_ToWorld{}, m_FromWorld{};  // both from the lowest level up
-        int m_ToWorldCount = -1, m_FromWorldCount = -1;          // -1: no container, or a chain too deep
+        // Both from the lowest level up; only the first counts are set (a hover builds one of these).
+        std::array<Step, MAX_STEPS> m_ToWorld, m_FromWorld;
+        int m_ToWorldCount = -1, m_FromWorldCount = -1;  // -1: no container, or a chain too deep
     };
 
     // Any piece that lists its squares' offsets: a Block in the game.

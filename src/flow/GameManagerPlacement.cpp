@@ -127,8 +127,9 @@ void GameManager::CalculateBreakingElements(Block* block) {
     // The last hover's preview changes only where this one differs.
     m_Board->HighlightDropPreview(m_CheckingElements, m_WillBreakElements, block->typeData());
     // A legal drop has one checking cell per square, in square order: the cell under each square.
-    for (GridElement* cell : m_CheckingElements)
-        if (Contains(m_WillBreakElements, cell)) m_WillBreakElementsContainOnPlacedBlock.push_back(cell);
+    if (!m_WillBreakElements.empty())
+        for (GridElement* cell : m_CheckingElements)
+            if (Contains(m_WillBreakElements, cell)) m_WillBreakElementsContainOnPlacedBlock.push_back(cell);
     m_CanPlaceBlock = true;
 }
 
