@@ -116,13 +116,14 @@ GridElement* Board::GetElementByLocalPosition(Vector2 local) const {
     return GetElement(column, row);
 }
 
-int Board::CellLookup::ReadChain(const GameObject* from, std::array<Step, MAX_STEPS>& steps) {
+int Board::CellLookup::ReadChain(const GameObject* from, std::array<Step, MAX_STEPS>& steps, bool& plain) {
     int count = 0;
     for (const GameObject* o = from; o; o = o->parent()) {
         if (count == MAX_STEPS) return -1;
         const Vector3 scale = o->localScale();
-        const bool plain = scale.x == 1.0f && scale.y == 1.0f && o->localRotationZ() == 0.0f;
-        steps[size_t(count++)] = {plain ? nullptr : o, o->localPosition().xy()};
+        const bool moves = scale.x == 1.0f && scale.y == 1.0f && o->localRotationZ() == 0.0f;
+        plain = plain && moves;
+        steps[size_t(count++)] = {moves ? nullptr : o, o->localPosition().xy()};
     }
     return count;
 }
@@ -130,16 +131,27 @@ int Board::CellLookup::ReadChain(const GameObject* from, std::array<Step, MAX_ST
 Board::CellLookup::CellLookup(const Board& board, const GameObject* parent)
     : m_Board(board), m_Parent(parent) {
     if (!board.m_Container) return;
-    m_ToWorldCount = ReadChain(parent, m_ToWorld);
-    m_FromWorldCount = ReadChain(board.m_Container, m_FromWorld);
+    m_ToWorldCount = ReadChain(parent, m_ToWorld, m_Plain);
+    m_FromWorldCount = ReadChain(board.m_Container, m_FromWorld, m_Plain);
 }
 
 GridElement* Board::CellLookup::Under(const GameObject& object) const {
+    const std::optional<Vector2> point = PointInBoard(object);
+    return point ? m_Board.GetElementByLocalPosition(*point) : nullptr;
+}
+
+std::optional<Vector2> Board::CellLookup::PointInBoard(const GameObject& object) const {
+    if (!m_Board.m_Container) return std::nullopt;
     if (m_ToWorldCount < 0 || m_FromWorldCount < 0 || object.parent() != m_Parent)
-        return m_Board.GetElementByWorldPosition(object.position());
+        return m_Board.m_Container->InverseTransformPoint(object.position()).xy();
     // position() and InverseTransformPoint step by step; x and y never read z. Multiplying and
     // dividing by 1 changes no float, so a plain level adds or subtracts its offset alone.
     Vector2 point = object.localPosition().xy();
+    if (m_Plain) {
+        for (int i = 0; i < m_ToWorldCount; ++i) point = point + m_ToWorld[size_t(i)].offset;
+        for (int i = m_FromWorldCount; i-- > 0;) point = point - m_FromWorld[size_t(i)].offset;
+        return point;
+    }
     for (int i = 0; i < m_ToWorldCount; ++i) {
         const Step& step = m_ToWorld[size_t(i)];
         point = step.object ? step.object->PlaneToParent(point) : point + step.offset;
@@ -148,7 +160,7 @@ GridElement* Board::CellLookup::Under(const GameObject& object) const {
         const Step& step = m_FromWorld[size_t(i)];
         point = step.object ? step.object->PlaneFromParent(point) : point - step.offset;
     }
-    return m_Board.GetElementByLocalPosition(point);
+    return point;
 }
 
 bool Board::CheckIfAvailableForBlock(std::span<const GridCoordinate> relativeCoordinates) const {

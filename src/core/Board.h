@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -61,6 +62,9 @@ public:
     public:
         CellLookup(const Board& board, const GameObject* parent);
         GridElement* Under(const GameObject& object) const;
+        // The object's position in the container's space, x and y as
+        // container->InverseTransformPoint(object.position()) computes them; none without a container.
+        std::optional<Vector2> PointInBoard(const GameObject& object) const;
 
     private:
         static constexpr int MAX_STEPS = 8;
@@ -70,13 +74,15 @@ public:
             const GameObject* object;
             Vector2 offset;
         };
-        static int ReadChain(const GameObject* from, std::array<Step, MAX_STEPS>& steps);
+        // The number of levels read (-1: more than MAX_STEPS); `plain` ends false if any is not.
+        static int ReadChain(const GameObject* from, std::array<Step, MAX_STEPS>& steps, bool& plain);
 
         const Board& m_Board;
         const GameObject* m_Parent;
         // Both from the lowest level up; only the first counts are set (a hover builds one of these).
         std::array<Step, MAX_STEPS> m_ToWorld, m_FromWorld;
         int m_ToWorldCount = -1, m_FromWorldCount = -1;  // -1: no container, or a chain too deep
+        bool m_Plain = true;  // every level only moves: the usual case while a piece is dragged
     };
 
     // Any piece that lists its squares' offsets: a Block in the game.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -235,6 +236,12 @@ TEST_F(BoardTest, CellLookupFindsWhatTheWorldPointLookupFinds) {
                     stray->SetPosition(world);
                     GridElement* expected = board->GetElementByWorldPosition(square->position());
                     ASSERT_EQ(lookup.Under(*square), expected) << x << ", " << y;
+                    // Bit for bit, so no rounding can ever put a point on the other side of an edge.
+                    const Vector2 point = container->InverseTransformPoint(square->position()).xy();
+                    const std::optional<Vector2> inBoard = lookup.PointInBoard(*square);
+                    ASSERT_TRUE(inBoard.has_value());
+                    ASSERT_EQ(std::bit_cast<uint64_t>(*inBoard), std::bit_cast<uint64_t>(point))
+                        << x << ", " << y;
                     ASSERT_EQ(lookup.Under(*stray), board->GetElementByWorldPosition(stray->position()));
                     found += expected != nullptr;
                 }
