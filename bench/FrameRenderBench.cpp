@@ -373,13 +373,7 @@ void BM_FirstGameFrameAtWindowSize(benchmark::State& state) {
     if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
     constexpr int WIDTH = 972, HEIGHT = 1728;
     DrawList list = game.list();
-    const float sx = float(WIDTH) / float(list.width), sy = float(HEIGHT) / float(list.height);
-    for (DrawItem& item : list.items) {
-        for (Vector2& c : item.corners) c = {c.x * sx, c.y * sy};
-        item.fontSize *= sy;
-    }
-    list.width = WIDTH;
-    list.height = HEIGHT;
+    ScaleDrawList(list, WIDTH, HEIGHT);
     Font regular, bold;
     std::string error;
     if (!regular.Load(DEFAULT_FONT, error) || !bold.Load(DEFAULT_BOLD_FONT, error))
