@@ -101,7 +101,7 @@ void TaskScheduler::StopAll() {
         const Record& r = m_Records[i];
         if (r.stopped || r.coroutine.done()) continue;
         if (!IsReady(r.coroutine.promise().wait)) continue;
-        const Task::Handle coroutine = r.coroutine;
+        Task::Handle coroutine = r.coroutine;
         m_Running = true;
         coroutine.resume();
         m_Running = false;
