@@ -52,7 +52,8 @@ private:
         Mix_Chunk* chunk = nullptr;
     };
     bool OpenMixer(std::string& error);
-    // The rest of Open once the first try is known: the silent driver if it failed, the spec.
+    // The rest of Open once the first try is known: the silent driver if it failed, then the
+    // device format and channels read back.
     bool FinishOpen(bool opened, const std::string& firstError, std::string& info);
     // Takes the background open's result when it is done, or (wait) once it is.
     void TakeOpened(bool wait);
