@@ -89,6 +89,10 @@ std::string Preferences::filePath() const {
 void Preferences::AddToIndex(const Values::value_type& entry) {
     // Kept at most half full, so a miss ends at an empty slot soon.
     if (m_Values.size() * 2 > m_Index.size()) return Reindex();
+    PlaceInIndex(entry);
+}
+
+void Preferences::PlaceInIndex(const Values::value_type& entry) {
     const std::size_t hash = std::hash<std::string_view>{}(entry.first);
     const std::size_t mask = m_Index.size() - 1;
     std::size_t i = hash & mask;
@@ -100,13 +104,7 @@ void Preferences::Reindex() {
     std::size_t size = 16;
     while (size < m_Values.size() * 4) size *= 2;
     m_Index.assign(size, {});
-    const std::size_t mask = size - 1;
-    for (const auto& entry : m_Values) {
-        const std::size_t hash = std::hash<std::string_view>{}(entry.first);
-        std::size_t i = hash & mask;
-        while (m_Index[i].entry) i = (i + 1) & mask;
-        m_Index[i] = {hash, &entry};
-    }
+    for (const auto& entry : m_Values) PlaceInIndex(entry);
 }
 
 [[gnu::hot]] int Preferences::GetInt(std::string_view key, int def) const {

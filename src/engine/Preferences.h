@@ -72,6 +72,7 @@ private:
     // The value under key, found through m_Index; null when there is none.
     const Value* Find(std::string_view key) const;
     void AddToIndex(const Values::value_type& entry);
+    void PlaceInIndex(const Values::value_type& entry);  // into a free slot; the index has room
     void Reindex();
 
     std::string m_DataDir;
