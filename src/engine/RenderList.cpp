@@ -43,6 +43,14 @@ void Engine::MarkVisualChange() {
 
 [[gnu::hot]] void RenderList::Touch(GameObject& object) {
     if (m_Restructure || object.destroyed() || object.m_DrawTouch == m_Generation) return;
+    // The list's growth and the overflow stay out of line, so the usual case saves no registers.
+    if (m_Touched.size() == m_Touched.capacity() || m_Touched.size() >= MAX_TOUCHED) [[unlikely]]
+        return TouchGrowing(object);
+    object.m_DrawTouch = m_Generation;
+    m_Touched.push_back(&object);
+}
+
+[[gnu::cold, gnu::noinline]] void RenderList::TouchGrowing(GameObject& object) {
     if (m_Touched.size() >= MAX_TOUCHED) return Restructure();
     object.m_DrawTouch = m_Generation;
     m_Touched.push_back(&object);

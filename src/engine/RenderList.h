@@ -57,6 +57,8 @@ private:
         size_t used = 0;
     };
 
+    // Touch when the list of touched objects is full or must grow.
+    void TouchGrowing(GameObject& object);
     void Sort();
     // Finds the camera and marks everything dirty when what the whole list depends on changed.
     void CheckView();
