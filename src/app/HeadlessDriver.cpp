@@ -16,6 +16,7 @@
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
+#include "engine/FrameCode.h"
 #include "engine/Numbers.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
@@ -23,10 +24,10 @@
 #include "engine/Ui.h"
 #include "flow/GameManager.h"
 #include "pieces/Block.h"
-#include "platform/headless/HeadlessPlatform.h"
-#include "platform/sdl/SdlRenderer.h"
 #include "pieces/PlayerInput.h"
 #include "platform/files/PosixFiles.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "supply/BlockSpawner.h"
 
 namespace Tolm {
@@ -135,7 +136,7 @@ void HeadlessDriver::Down(Vector2 at) {
     Step(1);
 }
 
-void HeadlessDriver::Move(Vector2 at) {
+TOLM_FRAME_CODE void HeadlessDriver::Move(Vector2 at) {
     m_Engine.input().PushMove(0, ToEngine(at.x, at.y));
     Step(1);
 }

@@ -9,6 +9,7 @@
 #include "core/PendingClear.h"
 #include "core/SavedGame.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Logger.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
@@ -128,14 +129,14 @@ int Board::CellLookup::ReadChain(const GameObject* from, std::array<Step, MAX_ST
     return count;
 }
 
-Board::CellLookup::CellLookup(const Board& board, const GameObject* parent)
+TOLM_FRAME_CODE Board::CellLookup::CellLookup(const Board& board, const GameObject* parent)
     : m_Board(board), m_Parent(parent) {
     if (!board.m_Container) return;
     m_ToWorldCount = ReadChain(parent, m_ToWorld, m_Plain);
     m_FromWorldCount = ReadChain(board.m_Container, m_FromWorld, m_Plain);
 }
 
-GridElement* Board::CellLookup::Under(const GameObject& object) const {
+TOLM_FRAME_CODE GridElement* Board::CellLookup::Under(const GameObject& object) const {
     const std::optional<Vector2> point = PointInBoard(object);
     return point ? m_Board.GetElementByLocalPosition(*point) : nullptr;
 }
@@ -255,7 +256,7 @@ void Board::ConfigureTypeCountCollection() {
     if (isInitialized()) m_State.CountColours(m_TypeCountDictionary);
 }
 
-void Board::UnhighlightAllElements() {
+TOLM_FRAME_CODE void Board::UnhighlightAllElements() {
     if (!isInitialized()) return;
     // Only cells with a layer ever show the preview, so every one of them leaves it.
     Cells::ForEach(m_Highlighted, [this](int i) {

@@ -1,11 +1,12 @@
 #include "engine/Component.h"
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/TaskScheduler.h"
 
 namespace Tolm {
 
-[[gnu::hot]] Engine& Component::engine() const {
+TOLM_FRAME_CODE Engine& Component::engine() const {
     return m_GameObject->engine();
 }
 

@@ -1,9 +1,11 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/EventSystem.h"
+#include "engine/FrameCode.h"
 #include "engine/Physics.h"
 #include "engine/Platform.h"
 #include "engine/Pool.h"
@@ -22,7 +24,21 @@ namespace {
 Engine* s_Current = nullptr;
 }  // namespace
 
-[[gnu::hot]] Engine& Engine::Get() {
+#if defined(__ELF__)
+extern "C" const char __start_tolm_frame_code[];
+extern "C" const char __stop_tolm_frame_code[];
+#endif
+
+TOLM_FRAME_CODE void PrefetchFrameCode() {
+#if defined(__ELF__)
+    const uintptr_t end = reinterpret_cast<uintptr_t>(__stop_tolm_frame_code);
+    for (uintptr_t line = reinterpret_cast<uintptr_t>(__start_tolm_frame_code) & ~uintptr_t(63); line < end;
+         line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 0, 2);
+#endif
+}
+
+TOLM_FRAME_CODE Engine& Engine::Get() {
     assert(s_Current && "no engine is running");
     return *s_Current;
 }
@@ -75,12 +91,13 @@ AudioDevice& Engine::audio() {
     return m_Platform.audio();
 }
 
-[[gnu::hot]] bool Engine::Frame(float deltaSeconds) {
+TOLM_FRAME_CODE bool Engine::Frame(float deltaSeconds) {
     assert(!m_InFrame && "Frame is not re-entrant");
     m_InFrame = true;
     const uint64_t versionBefore = m_VisualVersion;
     // After an idle gap every line the frame walks is cold: those it is sure to read are asked
     // for at once, so they arrive together instead of one after another as each walk gets there.
+    PrefetchFrameCode();
     for (const Component* c : m_Updating) __builtin_prefetch(c);
     for (const Component* c : m_LateUpdating) __builtin_prefetch(c);
     m_Tasks->Prefetch();
@@ -229,7 +246,7 @@ void Engine::NotifyActivation(GameObject* object, bool active) {
     }
 }
 
-[[gnu::hot]] void Engine::RunStarts() {
+TOLM_FRAME_CODE void Engine::RunStarts() {
     // Start may create components whose Start also belongs before this frame's updates.
     while (!m_PendingStart.empty()) {
         std::vector<Component*> batch;
@@ -309,7 +326,7 @@ GameObject* Engine::FindObject(std::string_view name) const {
     return nullptr;
 }
 
-[[gnu::hot]] void Engine::FreeDestroyed() {
+TOLM_FRAME_CODE void Engine::FreeDestroyed() {
     if (!m_HasDestroyed) return;
     m_HasDestroyed = false;
     auto deadComponent = [](Component* c) { return c->destroyed(); };

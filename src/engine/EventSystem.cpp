@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Input.h"
 #include "engine/Render.h"
 #include "engine/RenderList.h"
@@ -83,7 +84,7 @@ Graphic* EventSystem::Raycast(Vector2 screen) {
     return nullptr;
 }
 
-[[gnu::hot]] void EventSystem::ProcessInput(const Input& input) {
+TOLM_FRAME_CODE void EventSystem::ProcessInput(const Input& input) {
     m_CancelPressed = false;
     m_GraphicsPlaced = false;
     if (!m_Enabled) return;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/FrameCode.h"
+
 namespace Tolm {
 
 void Input::PushDown(int fingerId, Vector2 position) {
     m_Queue.push_back({RawKind::Down, fingerId, position});
 }
-void Input::PushMove(int fingerId, Vector2 position) {
+TOLM_FRAME_CODE void Input::PushMove(int fingerId, Vector2 position) {
     m_Queue.push_back({RawKind::Move, fingerId, position});
 }
 void Input::PushUp(int fingerId, Vector2 position) {
@@ -28,11 +30,11 @@ void Input::PushKey(Key key) {
     if (key == Key::Return) m_TextQueued += RETURN;
 }
 
-bool Input::keyPressed(Key key) const {
+TOLM_FRAME_CODE bool Input::keyPressed(Key key) const {
     return std::find(m_Keys.begin(), m_Keys.end(), key) != m_Keys.end();
 }
 
-[[gnu::hot]] void Input::BeginFrame() {
+TOLM_FRAME_CODE void Input::BeginFrame() {
     m_Touches.clear();
     m_BackPressed = m_BackQueued;
     m_BackQueued = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 
 namespace Tolm {
 
@@ -117,7 +118,7 @@ GameObject* GameObject::Find(std::string_view path) const {
     return const_cast<GameObject*>(node == this ? nullptr : node);
 }
 
-[[gnu::hot]] void GameObject::SetLocalPosition(Vector3 p) {
+TOLM_FRAME_CODE void GameObject::SetLocalPosition(Vector3 p) {
     if (p == m_LocalPosition) return;
     m_LocalPosition = p;
     MarkVisualChange();
@@ -135,7 +136,7 @@ void GameObject::SetLocalRotationZ(float degrees) {
     MarkVisualChange();
 }
 
-[[gnu::hot]] Vector3 GameObject::TransformPoint(Vector3 local) const {
+TOLM_FRAME_CODE Vector3 GameObject::TransformPoint(Vector3 local) const {
     Vector2 xy{local.x, local.y};
     float z = local.z;
     for (const GameObject* o = this; o; o = o->m_Parent) {
@@ -146,7 +147,7 @@ void GameObject::SetLocalRotationZ(float degrees) {
     return {xy.x, xy.y, z};
 }
 
-[[gnu::hot]] Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
+TOLM_FRAME_CODE Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
     // Root first: the chain is walked once upwards, then applied downwards.
     const GameObject* chain[INVERSE_CHAIN_STEPS];
     int count = 0;
@@ -164,11 +165,11 @@ void GameObject::SetLocalRotationZ(float degrees) {
     return {xy.x, xy.y, z};
 }
 
-[[gnu::hot]] Vector3 GameObject::position() const {
+TOLM_FRAME_CODE Vector3 GameObject::position() const {
     return m_Parent ? m_Parent->TransformPoint(m_LocalPosition) : m_LocalPosition;
 }
 
-[[gnu::hot]] void GameObject::SetPosition(Vector3 world) {
+TOLM_FRAME_CODE void GameObject::SetPosition(Vector3 world) {
     SetLocalPosition(m_Parent ? m_Parent->InverseTransformPoint(world) : world);
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Files.h"
+#include "engine/FrameCode.h"
 #include "engine/Json.h"
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
@@ -75,7 +76,7 @@ std::string Preferences::filePath() const {
     return Join(m_DataDir, FILE_NAME);
 }
 
-[[gnu::hot]] const Preferences::Value* Preferences::Find(std::string_view key) const {
+TOLM_FRAME_CODE const Preferences::Value* Preferences::Find(std::string_view key) const {
     if (m_Index.empty()) return nullptr;
     const std::size_t hash = std::hash<std::string_view>{}(key);
     const std::size_t mask = m_Index.size() - 1;
@@ -107,7 +108,7 @@ void Preferences::Reindex() {
     for (const auto& entry : m_Values) PlaceInIndex(entry);
 }
 
-[[gnu::hot]] int Preferences::GetInt(std::string_view key, int def) const {
+TOLM_FRAME_CODE int Preferences::GetInt(std::string_view key, int def) const {
     if (const Value* found = Find(key))
         if (const int* value = std::get_if<int>(found)) return *value;
     return def;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Logger.h"
 #include "engine/TextureStore.h"
 
@@ -42,13 +43,13 @@ Affine2 LocalAffine(const GameObject& object) {
     return Affine2::Trs({p.x, p.y}, object.localRotationZ(), {s.x, s.y});
 }
 
-[[gnu::hot]] Affine2 WorldAffine(const GameObject& object) {
+TOLM_FRAME_CODE Affine2 WorldAffine(const GameObject& object) {
     Affine2 m = LocalAffine(object);
     for (const GameObject* p = object.parent(); p; p = p->parent()) m = LocalAffine(*p) * m;
     return m;
 }
 
-[[gnu::hot]] Rect SpriteUv(const Sprite& sprite, const TextureStore& textures) {
+TOLM_FRAME_CODE Rect SpriteUv(const Sprite& sprite, const TextureStore& textures) {
     if (sprite.texture < 0 || sprite.texture >= textures.count()) return {0, 0, 1, 1};
     const TextureData& t = textures.Get(sprite.texture);
     const float w = float(t.width), h = float(t.height);
@@ -160,8 +161,8 @@ void SpriteRenderer::ClearSize() {
     Mark(*this);
 }
 
-[[gnu::hot]] bool SpriteRenderer::BuildItem(const Affine2& worldToPixels, const TextureStore& textures,
-                                            DrawItem& out) const {
+TOLM_FRAME_CODE bool SpriteRenderer::BuildItem(const Affine2& worldToPixels, const TextureStore& textures,
+                                               DrawItem& out) const {
     if (!m_Sprite || m_Color.a <= 0) return false;
     const Vector2 s = size();
     if (!std::isfinite(s.x) || !std::isfinite(s.y) || s.x == 0 || s.y == 0) return false;
@@ -251,7 +252,7 @@ float Camera::pixelsPerUnit() const {
     return float(engine().screen().height) / (2 * m_OrthographicSize);
 }
 
-[[gnu::hot]] Vector3 Camera::ScreenToWorldPoint(Vector2 screen) const {
+TOLM_FRAME_CODE Vector3 Camera::ScreenToWorldPoint(Vector2 screen) const {
     const Screen& s = engine().screen();
     const float k = pixelsPerUnit();
     const Vector2 c = WorldAffine(gameObject()).Apply({0, 0});
@@ -265,7 +266,7 @@ Vector2 Camera::WorldToScreenPoint(Vector3 world) const {
     return {(world.x - c.x) * k + s.width * 0.5f, (world.y - c.y) * k + s.height * 0.5f};
 }
 
-[[gnu::hot]] Affine2 Camera::WorldToPixels() const {
+TOLM_FRAME_CODE Affine2 Camera::WorldToPixels() const {
     const Screen& s = engine().screen();
     const float k = pixelsPerUnit();
     const Vector2 c = WorldAffine(gameObject()).Apply({0, 0});

@@ -6,6 +6,7 @@
 
 #include "engine/DrawList.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Render.h"
 #include "engine/TextureStore.h"
 #include "engine/Ui.h"
@@ -27,7 +28,7 @@ void Engine::BuildDrawList(DrawList& out) {
     out = m_RenderList->Update();
 }
 
-[[gnu::hot]] const DrawList& Engine::UpdateDrawList() {
+TOLM_FRAME_CODE const DrawList& Engine::UpdateDrawList() {
     return m_RenderList->Update();
 }
 
@@ -36,12 +37,12 @@ void Engine::MarkVisualChange() {
     m_RenderList->Restructure();
 }
 
-[[gnu::hot]] void Engine::MarkVisualChange(GameObject& changed) {
+TOLM_FRAME_CODE void Engine::MarkVisualChange(GameObject& changed) {
     ++m_VisualVersion;
     m_RenderList->Touch(changed);
 }
 
-[[gnu::hot]] void RenderList::Touch(GameObject& object) {
+TOLM_FRAME_CODE void RenderList::Touch(GameObject& object) {
     if (m_Restructure || object.destroyed() || object.m_DrawTouch == m_Generation) return;
     // The list's growth and the overflow stay out of line, so the usual case saves no registers.
     if (m_Touched.size() == m_Touched.capacity() || m_Touched.size() >= MAX_TOUCHED) [[unlikely]]
@@ -98,7 +99,7 @@ void RenderList::Sort() {
     m_Recompose = true;
 }
 
-[[gnu::hot]] void RenderList::CheckView() {
+TOLM_FRAME_CODE void RenderList::CheckView() {
     // As Camera::Current: the first active camera tagged "MainCamera", else the first active one.
     Camera* camera = nullptr;
     for (Camera* c : m_Cameras) {
@@ -123,14 +124,14 @@ void RenderList::Sort() {
     for (uint32_t i = 0; i < m_Units.size(); ++i) MarkUnit(i);
 }
 
-[[gnu::hot]] void RenderList::MarkUnit(uint32_t index) {
+TOLM_FRAME_CODE void RenderList::MarkUnit(uint32_t index) {
     Unit& unit = m_Units[index];
     if (unit.dirty) return;
     unit.dirty = true;
     (unit.renderer ? m_DirtyRenderers : m_DirtyCanvases).push_back(index);
 }
 
-[[gnu::hot]] void RenderList::Resolve(GameObject& object) {
+TOLM_FRAME_CODE void RenderList::Resolve(GameObject& object) {
     if (object.destroyed()) return;
     // The canvases it is drawn on: a change anywhere on a canvas places all of it again.
     for (const GameObject* o = &object; o; o = o->parent()) {
@@ -183,7 +184,7 @@ void RenderList::BuildCanvas(Unit& unit) {
         std::copy_n(items.items.begin(), items.used, m_List.items.begin() + unit.at);
 }
 
-[[gnu::hot]] void RenderList::BuildCanvases() {
+TOLM_FRAME_CODE void RenderList::BuildCanvases() {
     if (m_Restructure) Sort();
     CheckView();
     for (GameObject* object : m_Touched) __builtin_prefetch(object);
@@ -201,7 +202,7 @@ void RenderList::BuildCanvas(Unit& unit) {
     m_PlacedStale = true;
 }
 
-[[gnu::hot]] void RenderList::BuildRenderers() {
+TOLM_FRAME_CODE void RenderList::BuildRenderers() {
     const TextureStore& textures = m_Engine.textures();
     for (uint32_t index : m_DirtyRenderers) __builtin_prefetch(m_Units[index].renderer);
     for (uint32_t index : m_DirtyRenderers) {
@@ -226,7 +227,7 @@ void RenderList::BuildCanvas(Unit& unit) {
     m_DirtyRenderers.clear();
 }
 
-[[gnu::hot]] void RenderList::Compose() {
+TOLM_FRAME_CODE void RenderList::Compose() {
     m_Recompose = false;
     // A stale unit's last item is the one in the list (a build that hid it wrote nothing).
     for (uint32_t index : m_StaleUnits) {
@@ -257,7 +258,7 @@ void RenderList::BuildCanvas(Unit& unit) {
     m_List.items.resize(used);
 }
 
-[[gnu::hot]] const DrawList& RenderList::Update() {
+TOLM_FRAME_CODE const DrawList& RenderList::Update() {
     BuildCanvases();
     BuildRenderers();
     if (m_Recompose) Compose();

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Logger.h"
 
 namespace Tolm {
@@ -64,7 +65,7 @@ void SceneManager::DontDestroyOnLoad(GameObject* object) {
     }
 }
 
-[[gnu::hot]] void SceneManager::ApplyPending() {
+TOLM_FRAME_CODE void SceneManager::ApplyPending() {
     if (m_Pending.empty() && !m_AnyUnloading) return;
     // Loads may queue further loads from Awake; those wait for the next frame's end.
     std::vector<Pending> work;

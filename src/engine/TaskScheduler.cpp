@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Logger.h"
 #include "engine/Platform.h"
 
@@ -65,7 +66,7 @@ void TaskScheduler::StopAll() {
     for (Record& r : m_Records) Stop(r);
 }
 
-[[gnu::hot]] bool TaskScheduler::IsReady(const TaskWait& wait) const {
+TOLM_FRAME_CODE bool TaskScheduler::IsReady(const TaskWait& wait) const {
     if (wait.frame >= m_Engine.clock().frameCount) return false;
     switch (wait.kind) {
         case TaskWait::Kind::NextFrame:
@@ -85,7 +86,7 @@ void TaskScheduler::StopAll() {
     return true;
 }
 
-[[gnu::hot]] void TaskScheduler::Prefetch() const {
+TOLM_FRAME_CODE void TaskScheduler::Prefetch() const {
     // A task's frame starts with its resume point, then its promise with the wait.
     for (const Record& r : m_Records) {
         const auto* frame = static_cast<const char*>(r.coroutine.address());
@@ -94,7 +95,7 @@ void TaskScheduler::StopAll() {
     }
 }
 
-[[gnu::hot]] void TaskScheduler::RunFrame() {
+TOLM_FRAME_CODE void TaskScheduler::RunFrame() {
     m_InPhase = true;
     for (size_t i = 0, n = m_Records.size(); i < n; ++i) {
         // Read by index each time: a task that starts another one may move the records.
@@ -109,7 +110,7 @@ void TaskScheduler::StopAll() {
     m_InPhase = false;
 }
 
-[[gnu::hot]] void TaskScheduler::Collect() {
+TOLM_FRAME_CODE void TaskScheduler::Collect() {
     assert(!m_InPhase && !m_Running && "tasks are collected outside the task phase");
     bool any = false;
     for (Record& r : m_Records)

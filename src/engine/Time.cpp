@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Numbers.h"
 #include "engine/Platform.h"
 
@@ -95,7 +96,7 @@ LocalDateTime LocalDateTime::AddSeconds(double seconds) const {
 }
 
 namespace Time {
-float deltaTime() {
+TOLM_FRAME_CODE float deltaTime() {
     return Engine::Get().clock().deltaTime;
 }
 float unscaledDeltaTime() {
@@ -104,7 +105,7 @@ float unscaledDeltaTime() {
 double time() {
     return Engine::Get().clock().time;
 }
-double unscaledTime() {
+TOLM_FRAME_CODE double unscaledTime() {
     return Engine::Get().clock().unscaledTime;
 }
 double realtimeSinceStartup() {

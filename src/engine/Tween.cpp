@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Logger.h"
 #include "engine/Object.h"
 #include "engine/TweenCore.h"
@@ -289,11 +290,11 @@ TweenHandle TweenManager::Add(std::shared_ptr<TweenCore> tween) {
     return handle;
 }
 
-[[gnu::hot]] void TweenManager::Prefetch() const {
+TOLM_FRAME_CODE void TweenManager::Prefetch() const {
     for (const auto& t : m_Tweens) __builtin_prefetch(&t->killed);
 }
 
-[[gnu::hot]] void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
+TOLM_FRAME_CODE void TweenManager::Update(float deltaTime, float unscaledDeltaTime) {
     assert(!m_Updating && "TweenManager::Update called from inside a tween callback");
     m_Updating = true;
     // Indexing, not iterators: nothing is added to m_Tweens while it runs, but callbacks may
@@ -368,7 +369,7 @@ bool TweenManager::IsTweening(GameObject* target) const {
     return false;
 }
 
-[[gnu::hot]] int TweenManager::activeCount() const {
+TOLM_FRAME_CODE int TweenManager::activeCount() const {
     int count = 0;
     for (const auto* list : {&m_Tweens, &m_Added})
         for (const auto& t : *list)

@@ -1,6 +1,7 @@
 #include "engine/TweenCore.h"
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Logger.h"
 #include "engine/Random.h"
 
@@ -170,7 +171,7 @@ void SequenceCore::Rewind() {
     m_Time = 0;
 }
 
-[[gnu::hot]] void Step(TweenCore& t, float dt) {
+TOLM_FRAME_CODE void Step(TweenCore& t, float dt) {
     if (t.killed || !t.playing) return;
     if (!(dt > 0) || !std::isfinite(dt)) dt = 0;
     if (!t.TargetsAlive()) {

@@ -5,6 +5,7 @@
 #include "core/SavedGame.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Json.h"
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
@@ -113,7 +114,7 @@ void GameManager::Start() {
     }
 }
 
-void GameManager::Update() {
+TOLM_FRAME_CODE void GameManager::Update() {
     if (m_State == GameState::Lose)
         Losing();
     else if (m_State == GameState::StartUp)

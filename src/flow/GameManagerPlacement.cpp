@@ -7,6 +7,7 @@
 #include "core/GridElement.h"
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Pool.h"
 #include "flow/GameManager.h"
 #include "flow/TutorialController.h"
@@ -61,7 +62,7 @@ void GameManager::SelectBlock(int index, Vector3 worldPosition) {
     for (GridElement* cell : m_SuggestedElements) cell->UnhighlightSuggestion();
 }
 
-void GameManager::MoveBlock(int index, Vector3 worldPosition) {
+TOLM_FRAME_CODE void GameManager::MoveBlock(int index, Vector3 worldPosition) {
     Block* block = m_Spawner->GetBlock(index);
     if (block && block->canMove()) HandleMovingBlock(block, worldPosition);
 }
@@ -71,7 +72,7 @@ void GameManager::HandleMovingBlock(Block* block, Vector3 worldPosition) {
     block->HandleMoving(worldPosition);
 }
 
-void GameManager::HandleHeldBlockMoved(Block& block) {
+TOLM_FRAME_CODE void GameManager::HandleHeldBlockMoved(Block& block) {
     // Every frame, finger resting or not: the preview shows what a release now would do.
     const auto& squares = block.elements();
     if (!m_PlacingBlock) {
@@ -92,7 +93,7 @@ void GameManager::HandleHeldBlockMoved(Block& block) {
     }
 }
 
-void GameManager::CalculateBreakingElements(Block* block) {
+TOLM_FRAME_CODE void GameManager::CalculateBreakingElements(Block* block) {
     m_CheckingElements.clear();
     m_WillBreakElements.clear();
     m_WillBreakElementsContainOnPlacedBlock.clear();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Render.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
@@ -161,7 +162,7 @@ float Block::GetMovingOffsetY() {
     }
 }
 
-void Block::HandleMoving(Vector3 p) {
+TOLM_FRAME_CODE void Block::HandleMoving(Vector3 p) {
     m_TargetPosition = {p.x + m_MovingOffsetX, p.y + GetMovingOffsetY(), p.z};
     if (Vector3::Distance(m_TargetPosition, m_LastTargetPosition) >= HAND_MOVING_THRESHOLD)
         m_HandMoving = true;
@@ -196,7 +197,7 @@ void Block::PlaceBlock(Vector3 target, std::function<void()> onPlaced) {
     m_OnPlacedBlock = std::move(onPlaced);
 }
 
-void Block::LateUpdate() {
+TOLM_FRAME_CODE void Block::LateUpdate() {
     if (!m_ShouldMove) return;
     GameObject* self = VTransform();
     const Vector3 position = self->position();
@@ -268,7 +269,7 @@ void Block::TweenTint(float duration) {
     }
 }
 
-void Block::ScaleSingleChild(int index, float scale) {
+TOLM_FRAME_CODE void Block::ScaleSingleChild(int index, float scale) {
     assert(index >= 0 && index < int(m_ElementTransforms.size()) &&
            "ScaleSingleChild: not a square of this piece");
     if (index < 0 || index >= int(m_ElementTransforms.size())) return;

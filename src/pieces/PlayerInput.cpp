@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
+#include "engine/FrameCode.h"
 #include "engine/Physics.h"
 #include "engine/Render.h"
 #include "pieces/PlacementLoop.h"
@@ -29,7 +30,7 @@ Vector2 PlayerInput::ToWorld(Vector2 screenPoint) const {
     return camera ? camera->ScreenToWorldPoint(screenPoint).xy() : screenPoint;
 }
 
-void PlayerInput::Update() {
+TOLM_FRAME_CODE void PlayerInput::Update() {
     if (!m_CanTouch) return;
     const Input& input = engine().input();
     if (input.touchCount() == 1) {
@@ -97,7 +98,7 @@ void PlayerInput::HandlePressed(Vector2 screenPoint) {
     EnableEventSystem(false);
 }
 
-void PlayerInput::HandleMove(Vector2 screenPoint) {
+TOLM_FRAME_CODE void PlayerInput::HandleMove(Vector2 screenPoint) {
     if (!m_HasSelected) return;
     const Vector2 world = ToWorld(screenPoint);
     if (loop()) loop()->MoveBlock(m_SelectedIndex, Vector3(world));

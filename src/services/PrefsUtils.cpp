@@ -1,6 +1,7 @@
 #include "services/PrefsUtils.h"
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Preferences.h"
 
 namespace Tolm {
@@ -11,7 +12,7 @@ Preferences& Store() {
 }
 }  // namespace
 
-int PrefsUtils::GetInt(std::string_view key, int def) {
+TOLM_FRAME_CODE int PrefsUtils::GetInt(std::string_view key, int def) {
     return Store().GetInt(key, def);
 }
 void PrefsUtils::SetInt(std::string_view key, int value) {

@@ -8,6 +8,7 @@
 #include "core/GridElement.h"
 #include "core/SavedGame.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Logger.h"
 #include "engine/Numbers.h"
 #include "engine/Object.h"
@@ -89,7 +90,7 @@ BlockSpawnData* BlockSpawner::GetSpawnDataById(int id) {
     return m_Dealer.GetSpawnDataById(id);
 }
 
-Block* BlockSpawner::GetBlock(int index) const {
+TOLM_FRAME_CODE Block* BlockSpawner::GetBlock(int index) const {
     return InSlotRange(index) ? m_Blocks[size_t(index)].get() : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
 #include "engine/Files.h"
+#include "engine/FrameCode.h"
 #include "engine/Http.h"
 #include "engine/Images.h"
 #include "engine/Json.h"
@@ -86,7 +87,7 @@ ScreenMgr::ScreenManager* CrossPromotionController::Screens() const {
     return m_References.screen ? m_References.screen->screenManager : nullptr;
 }
 
-void CrossPromotionController::Update() {
+TOLM_FRAME_CODE void CrossPromotionController::Update() {
     // On the screen manager the back key presses the close button. Either way only an open panel
     // takes it: touches let through from a hidden one would free the board under the pause
     // popup or the game-over screen.

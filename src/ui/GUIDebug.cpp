@@ -1,6 +1,7 @@
 #include "ui/GUIDebug.h"
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Input.h"
 #include "engine/Numbers.h"
 #include "engine/Object.h"
@@ -72,7 +73,7 @@ void GUIDebug::Start() {
         toggle->SetIsOnWithoutNotify(GlobalData::BREAK_ENABLE_FADE_OUT);
 }
 
-void GUIDebug::Update() {
+TOLM_FRAME_CODE void GUIDebug::Update() {
     if (engine().input().keyPressed(Key::Tuning)) SwitchDebug();
 }
 
@@ -97,7 +98,7 @@ void GUIDebug::ReadFields() {
     }
 }
 
-void GUIDebug::LateUpdate() {
+TOLM_FRAME_CODE void GUIDebug::LateUpdate() {
     if (m_FieldsChanged) ReadFields();
     for (int k = 0; k < m_WriteBack.count; ++k)
         *m_WriteBack.targets[size_t(k)] = m_WriteBack.values[size_t(k)];

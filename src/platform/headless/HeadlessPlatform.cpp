@@ -1,6 +1,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Services.h"
 
 namespace Tolm {
@@ -20,7 +21,7 @@ void RecordingAudioDevice::Clear() {
 HeadlessPlatform::HeadlessPlatform(PlatformServices& services, LocalDateTime start)
     : m_Services(services), m_Start(start) {}
 
-bool HeadlessPlatform::Step(Engine& engine) {
+TOLM_FRAME_CODE bool HeadlessPlatform::Step(Engine& engine) {
     ++m_Frames;
     m_Audio.SetFrame(engine.clock().frameCount + 1);
     m_Services.Pump();
