@@ -11,6 +11,7 @@
 #include "core/ScoreController.h"
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
+#include "engine/Platform.h"
 #include "engine/Logger.h"
 #include "engine/Physics.h"
 #include "engine/Pool.h"
@@ -125,6 +126,11 @@ void GameArtLibrary::Update() {
             textures.Get(set.texture);
             return;
         }
+    if (GUIPausePopup* popup = pausePopup.get()) {
+        DrawList items = popup->ItemsWhenShown();
+        if (items.items.empty()) return;  // open or closing now: tried again next frame
+        engine().platform().PrepareAhead(items);
+    }
     SetEnabled(false);
 }
 
@@ -168,6 +174,7 @@ void BuildGamePlay(Scene&) {
             if (game) game->SetScreenType(ScreenType::RATING);
         }));
     hud.pausePopup->SetGame(session);
+    library->pausePopup = hud.pausePopup->HandleAs<GUIPausePopup>();
     hud.menu->SetGame(session);
     const Handle<PlacementLoop> loop = game->HandleAs<GameManager>();
     refs.input->SetPlacementLoop(loop);

@@ -8,6 +8,7 @@ namespace Tolm {
 
 class AudioDevice;
 class Files;
+struct DrawList;
 struct PlatformServices;
 
 class Platform {
@@ -20,6 +21,9 @@ public:
     virtual PlatformServices& services() = 0;
     // The file layer the stores write through.
     virtual Files& files() = 0;
+    // What a screen not shown yet draws once open, in logical pixels: a window may prepare those
+    // pictures for its own size while it idles, so the frame that opens the screen does not wait.
+    virtual void PrepareAhead(const DrawList& list) { (void)list; }
 };
 
 }  // namespace Tolm

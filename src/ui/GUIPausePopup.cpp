@@ -27,6 +27,13 @@ TweenHandle FadeGroup(CanvasGroup* group, float to, float duration) {
         to, duration);
 }
 
+bool SameItem(const DrawItem& a, const DrawItem& b) {
+    for (int k = 0; k < 4; ++k)
+        if (a.corners[k] != b.corners[k]) return false;
+    return a.kind == b.kind && a.texture == b.texture && a.uv == b.uv && a.color == b.color &&
+           a.text == b.text && a.fontSize == b.fontSize && a.align == b.align && a.bold == b.bold;
+}
+
 }  // namespace
 
 bool ReplayWithArtSet(GameSession* game, GridElementSettingVer version, PreloadGameType type) {
@@ -85,6 +92,38 @@ void GUIPausePopup::Hide(std::function<void()> onCompleted) {
             container->SetAnchoredPosition(PARKED_POSITION);
             if (onCompleted) onCompleted();
         });
+}
+
+DrawList GUIPausePopup::ItemsWhenShown() {
+    DrawList shown;
+    Image* shadow = m_References.shadowImage;
+    RectTransform* container = m_References.containerRect;
+    CanvasGroup* group = m_References.containerCanvasGroup;
+    if (m_Shown || !shadow || !container || !group || shadow->enabled()) return shown;
+    Engine& engine = this->engine();
+    DrawList now;
+    engine.BuildDrawList(now);
+    // The popup switched on, placed and faded in as showing it leaves it, for one build; then put
+    // back exactly as it was.
+    GameObject& popup = gameObject();
+    GameObject& object = container->gameObject();
+    const bool active = popup.activeSelf();
+    const Vector3 parked = object.localPosition();
+    const float alpha = group->alpha();
+    popup.SetActive(true);
+    container->SetAnchoredPosition({0, 0});
+    group->SetAlpha(1);
+    engine.BuildDrawList(shown);
+    group->SetAlpha(alpha);
+    object.SetLocalPosition(parked);
+    popup.SetActive(active);
+    std::vector<DrawItem>& items = shown.items;
+    size_t first = 0, end = items.size(), endNow = now.items.size();
+    while (first < end && first < endNow && SameItem(items[first], now.items[first])) ++first;
+    while (end > first && endNow > first && SameItem(items[end - 1], now.items[endNow - 1])) --end, --endNow;
+    items.erase(items.begin() + std::ptrdiff_t(end), items.end());
+    items.erase(items.begin(), items.begin() + std::ptrdiff_t(first));
+    return shown;
 }
 
 void GUIPausePopup::ShowSoundState() {

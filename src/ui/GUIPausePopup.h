@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 
+#include "engine/DrawList.h"
 #include "engine/Handle.h"
 #include "engine/Render.h"
 #include "core/GameTypes.h"
@@ -41,6 +42,10 @@ public:
     void Hide(std::function<void()> onCompleted = {});
     // Shown and not fading out.
     bool isShown() const { return m_Shown; }
+    // What opening the popup adds to the frame, as it is drawn once its fades end: the items of the
+    // frame with the popup open from the first that differs from the frame as it is now to the
+    // last. Empty while the popup is open or fading. The scene is left as it was.
+    DrawList ItemsWhenShown();
 
     // Control handlers.
     void SwitchSound();

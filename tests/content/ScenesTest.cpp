@@ -16,8 +16,10 @@
 #include "support/GameFixture.h"
 #include "supply/BlockSetting.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "platform/standins/StandIns.h"
 #include "support/EngineFixture.h"
+#include "ui/GUIPausePopup.h"
 
 namespace Tolm::Testing {
 namespace {
@@ -111,6 +113,94 @@ TEST_F(ScenesTest, TileStylesArePaintedAfterTheStartOneAFrame) {
     EXPECT_EQ(painted(), 3);
     platform.Step(*engine);
     EXPECT_FALSE(library->enabled());
+}
+
+// Once the tile styles are painted, the pause popup's look when open goes to the platform, which
+// a window prepares at its size while idle: those are the items the open popup draws, and taking
+// them leaves the frame as it was.
+class PopupAheadTest : public GameTest {};
+
+bool SameDrawItem(const DrawItem& a, const DrawItem& b) {
+    for (int k = 0; k < 4; ++k)
+        if (a.corners[k] != b.corners[k]) return false;
+    return a.kind == b.kind && a.texture == b.texture && a.uv == b.uv && a.color == b.color &&
+           a.text == b.text && a.fontSize == b.fontSize && a.bold == b.bold && a.align == b.align;
+}
+
+TEST_F(PopupAheadTest, ThePopupsOpenLookIsHandedAheadAndTheFrameIsLeftAsItWas) {
+    auto* library = E().FindObjectOfType<GameArtLibrary>(true);
+    ASSERT_NE(library, nullptr);
+    for (int frame = 0; frame < 4 * GameArtLibrary::WARM_UP_AFTER_FRAMES && library->enabled(); ++frame)
+        Frames(1);
+    ASSERT_FALSE(library->enabled());
+    const DrawList ahead = Platform().aheadList();
+    ASSERT_FALSE(ahead.items.empty());
+
+    auto* popup = E().FindObjectOfType<GUIPausePopup>(true);
+    ASSERT_NE(popup, nullptr);
+    DrawList before, after;
+    E().BuildDrawList(before);
+    EXPECT_EQ(popup->ItemsWhenShown().items.size(), ahead.items.size());
+    E().BuildDrawList(after);
+    ASSERT_EQ(after.items.size(), before.items.size());
+    for (size_t i = 0; i < after.items.size(); ++i)
+        EXPECT_TRUE(SameDrawItem(after.items[i], before.items[i])) << "item " << i;
+    EXPECT_FALSE(popup->gameObject().activeSelf());
+
+    ASSERT_TRUE(Tap("PauseButton"));
+    Seconds(1);
+    EXPECT_TRUE(popup->ItemsWhenShown().items.empty()) << "open: nothing to prepare";
+    DrawList open;
+    E().BuildDrawList(open);
+    const auto drawn = [&](const DrawItem& item) {
+        return std::any_of(open.items.begin(), open.items.end(),
+                           [&](const DrawItem& o) { return SameDrawItem(o, item); });
+    };
+    bool title = false;
+    for (const DrawItem& item : ahead.items) {
+        EXPECT_TRUE(drawn(item)) << "not drawn: texture " << item.texture << " text '" << item.text << "'";
+        title = title || item.text == "PAUSED";
+    }
+    EXPECT_TRUE(title);
+}
+
+// A window that prepared the popup ahead draws every frame of its fade in and out, at the window's
+// size and in its byte order, as one that did not.
+TEST_F(PopupAheadTest, AWindowThatPreparedThePopupAheadDrawsItsFadeTheSame) {
+    auto* library = E().FindObjectOfType<GameArtLibrary>(true);
+    ASSERT_NE(library, nullptr);
+    for (int frame = 0; frame < 4 * GameArtLibrary::WARM_UP_AFTER_FRAMES && library->enabled(); ++frame)
+        Frames(1);
+    constexpr int WIDTH = 540, HEIGHT = 960;
+    DrawList ahead = Platform().aheadList();
+    ASSERT_FALSE(ahead.items.empty());
+    ScaleDrawList(ahead, WIDTH, HEIGHT);
+    OffscreenRenderer prepared, plain;
+    std::string error;
+    ASSERT_TRUE(prepared.Open(DEFAULT_FONT, DEFAULT_BOLD_FONT, error)) << error;
+    ASSERT_TRUE(plain.Open(DEFAULT_FONT, DEFAULT_BOLD_FONT, error)) << error;
+    std::vector<uint32_t> preparedPixels(size_t(WIDTH) * HEIGHT), plainPixels(preparedPixels.size());
+    const auto draw = [&](int frame) {
+        DrawList list = E().UpdateDrawList();
+        ScaleDrawList(list, WIDTH, HEIGHT);
+        ASSERT_TRUE(prepared.RenderInto(list, E().textures(), reinterpret_cast<uint8_t*>(preparedPixels.data()),
+                                        WIDTH * 4, SDL_PIXELFORMAT_XRGB8888));
+        ASSERT_TRUE(plain.RenderInto(list, E().textures(), reinterpret_cast<uint8_t*>(plainPixels.data()),
+                                     WIDTH * 4, SDL_PIXELFORMAT_XRGB8888));
+        ASSERT_EQ(preparedPixels, plainPixels) << "frame " << frame;
+    };
+    draw(-1);
+    for (const DrawItem& item : ahead.items) ASSERT_TRUE(prepared.PrepareAhead(item, E().textures()));
+    ASSERT_TRUE(Tap("PauseButton"));
+    for (int frame = 0; frame < 40; ++frame) {
+        Frames(1);
+        draw(frame);
+    }
+    ASSERT_TRUE(Tap("PauseResumeButton"));
+    for (int frame = 40; frame < 70; ++frame) {
+        Frames(1);
+        draw(frame);
+    }
 }
 
 }  // namespace

@@ -325,6 +325,56 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
             ASSERT_EQ(windowPixels[size_t(y) * WINDOW_ROW + size_t(x)], 0u);
 }
 
+// A popup prepared ahead (its lazy picture painted, its scaled copy made, its text size baked)
+// fades in with the same pixels as one drawn from nothing, into a window's blue-first pixels.
+TEST(OffscreenRender, AListPreparedAheadDrawsAsOneThatWasNot) {
+    TextureStore store;
+    bool painted = false;
+    const int panel = store.CreateLazy("panel", 6, 5, [&painted] {
+        painted = true;
+        std::vector<uint32_t> pixels(30, 0xFF3060C0);
+        pixels[0] = pixels[29] = 0x40FFFFFF;
+        return pixels;
+    });
+    DrawList game = SmallList();
+    game.items.push_back(Box(0, 0, 200, 300, Color{0.1f, 0.3f, 0.2f, 1}));
+    game.items.push_back(Text("12", 0, 10, 200, 50, TextAlign::MiddleCenter));
+    const auto withPopup = [&](float alpha) {
+        DrawList list = game;
+        list.items.push_back(Box(0, 0, 200, 300, Color{0, 0, 0, 0.6f * alpha}));
+        list.items.push_back(Box(23.4f, 61, 177.2f, 239.5f, Color{1, 1, 1, alpha}, panel));
+        DrawItem title = Text("PAUSED", 30, 70, 170, 110, TextAlign::UpperCenter, true);
+        title.fontSize = 27;
+        title.color.a = alpha;
+        list.items.push_back(title);
+        return list;
+    };
+    OffscreenRenderer ahead, plain;
+    std::string error;
+    ASSERT_TRUE(ahead.Open(REGULAR, BOLD, error)) << error;
+    ASSERT_TRUE(plain.Open(REGULAR, BOLD, error)) << error;
+    const DrawList open = withPopup(1);
+    EXPECT_FALSE(ahead.PrepareAhead(open.items.back(), store)) << "no target yet";
+    std::vector<uint32_t> aheadPixels(200 * 300), plainPixels(200 * 300);
+    const auto draw = [&](OffscreenRenderer& renderer, std::vector<uint32_t>& pixels, const DrawList& list) {
+        ASSERT_TRUE(renderer.RenderInto(list, store, reinterpret_cast<uint8_t*>(pixels.data()), 200 * 4,
+                                        SDL_PIXELFORMAT_ARGB8888));
+    };
+    draw(ahead, aheadPixels, game);
+    draw(plain, plainPixels, game);
+    for (size_t i = game.items.size(); i < open.items.size(); ++i)
+        EXPECT_TRUE(ahead.PrepareAhead(open.items[i], store));
+    EXPECT_TRUE(painted);
+    const size_t prepared = ahead.preparedCount();
+    EXPECT_GT(prepared, 0u);
+    for (const float alpha : {0.05f, 0.3f, 0.6f, 1.0f, 1.0f}) {
+        draw(ahead, aheadPixels, withPopup(alpha));
+        draw(plain, plainPixels, withPopup(alpha));
+        EXPECT_EQ(aheadPixels, plainPixels) << "alpha " << alpha;
+        EXPECT_EQ(ahead.preparedCount(), prepared) << "nothing scaled while drawn, alpha " << alpha;
+    }
+}
+
 TEST_P(QuadPicture, BadItemsAreSkippedAndTheRestDrawn) {
     DrawList list = SmallList();
     list.items.push_back(Box(0, 0, 200, 300, Color{1, 0, 0, 1}, 7));  // no such texture

@@ -156,5 +156,35 @@ TEST(SoftwareCompositor, CopiesOfAnAnimatedSizeDoNotPileUp) {
     EXPECT_EQ(compositor.cachedBytes(), 16u * 16u * 4u);
 }
 
+// A copy prepared ahead is the one a later draw uses (no second copy, the same pixels, blue first
+// too), and it outlives frames without that draw until it is released; then it ages out.
+TEST(SoftwareCompositor, ACopyPreparedAheadIsKeptUntilReleased) {
+    TextureData texture{3, 2, {0xC02080F0, RED, WHITE, 0x40FF8000, CLEAR, 0xFF00FF00}, 1};
+    for (const bool blueFirst : {false, true}) {
+        Canvas plain(17, 11, RED), ahead(17, 11, RED);
+        plain.target.blueFirst = ahead.target.blueFirst = blueFirst;
+        SoftwareCompositor reference, compositor;
+        reference.Blit(plain.target, 0, texture, {0, 0, 3, 2}, {1, 2, 13, 7}, {255, 255, 255, 200});
+        ASSERT_TRUE(compositor.PrepareAhead(ahead.target, 0, texture, {0, 0, 3, 2}, 13, 7));
+        EXPECT_FALSE(compositor.PrepareAhead(ahead.target, 0, texture, {2, 0, 3, 2}, 13, 7)) << "outside";
+        for (int frame = 0; frame <= SoftwareCompositor::KEEP_FRAMES + 2; ++frame) {
+            compositor.BeginFrame();
+            compositor.EndFrame();
+        }
+        ASSERT_EQ(compositor.cachedCount(), 1u) << "kept while undrawn";
+        compositor.BeginFrame();
+        compositor.Blit(ahead.target, 0, texture, {0, 0, 3, 2}, {1, 2, 13, 7}, {255, 255, 255, 200});
+        compositor.EndFrame();
+        EXPECT_EQ(ahead.pixels, plain.pixels) << "blue first " << blueFirst;
+        EXPECT_EQ(compositor.cachedCount(), 1u) << "drawn from the copy made ahead";
+        compositor.ReleaseAhead();
+        for (int frame = 0; frame <= SoftwareCompositor::KEEP_FRAMES + 1; ++frame) {
+            compositor.BeginFrame();
+            compositor.EndFrame();
+        }
+        EXPECT_EQ(compositor.cachedCount(), 0u) << "aged out once released";
+    }
+}
+
 }  // namespace
 }  // namespace Tolm

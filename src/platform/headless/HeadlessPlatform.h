@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Audio.h"
+#include "engine/DrawList.h"
 #include "engine/Platform.h"
 #include "platform/files/PosixFiles.h"
 
@@ -50,6 +51,9 @@ public:
     AudioDevice& audio() override { return m_Audio; }
     PlatformServices& services() override { return m_Services; }
     Files& files() override { return SystemFiles(); }
+    // Nothing is drawn ahead here: the last list is kept for those who look.
+    void PrepareAhead(const DrawList& list) override { m_Ahead = list; }
+    const DrawList& aheadList() const { return m_Ahead; }
 
     // One frame: the clocks move 1/60 s, platform callbacks due now run, then the engine's frame.
     // Returns whether the picture may have changed.
@@ -66,6 +70,7 @@ private:
     RecordingAudioDevice m_Audio;
     long m_Frames = 0;
     std::function<void(Engine&)> m_AfterFrame;
+    DrawList m_Ahead;
 };
 
 }  // namespace Tolm

@@ -386,6 +386,24 @@ void SdlRenderer::ReleaseKept() {
     m_BackdropItems = 0;
 }
 
+void SdlRenderer::PrepareAhead(const DrawItem& item, const TextureStore& textures) {
+    if (!Drawn(item)) return;
+    if (item.kind == DrawItem::Kind::Text) {
+        if (const FontAtlas* atlas = LayOut(item)) AtlasTexture(*atlas);
+        return;
+    }
+    if (item.texture < 0 || !TextureExists(item.texture, textures)) return;
+    const TextureData& data = textures.Get(item.texture);
+    const std::optional<PixelRect> source = WholeTexels(item, data);
+    if (m_HasTarget && m_BlitAxisAligned && Upright(item) && source) {
+        const PixelRect destination = QuadRect(item);
+        m_Compositor.PrepareAhead(m_Target, item.texture, data, *source, destination.width,
+                                  destination.height);
+    } else {
+        TextureFor(item.texture, textures);
+    }
+}
+
 void SdlRenderer::Remember(const DrawList& list, const TextureStore& textures) {
     m_LastItems.resize(list.items.size());
     m_LastVersions.resize(list.items.size());
@@ -714,6 +732,16 @@ void OffscreenRenderer::Invalidate() {
 
 void OffscreenRenderer::ReleaseKept() {
     if (m_Renderer) m_Renderer->ReleaseKept();
+}
+
+bool OffscreenRenderer::PrepareAhead(const DrawItem& item, const TextureStore& textures) {
+    if (!m_Renderer) return false;
+    m_Renderer->PrepareAhead(item, textures);
+    return true;
+}
+
+void OffscreenRenderer::ReleaseAhead() {
+    if (m_Renderer) m_Renderer->ReleaseAhead();
 }
 
 bool OffscreenRenderer::WritePng(const std::string& pngPath, std::string& error) const {

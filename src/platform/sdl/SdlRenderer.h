@@ -46,6 +46,11 @@ public:
     // Frees the picture kept under a repeating change (see DrawChanges); it is made again if the
     // change goes on. For a window about to idle.
     void ReleaseKept();
+    // Makes what drawing this item into the pixel target will need (its texture painted, its
+    // scaled copy, its text size's glyphs) without drawing it; the copies are kept until
+    // ReleaseAhead. Items are in the target's pixels, as Draw takes them.
+    void PrepareAhead(const DrawItem& item, const TextureStore& textures);
+    void ReleaseAhead() { m_Compositor.ReleaseAhead(); }
 
 private:
     struct CachedTexture {
@@ -157,6 +162,12 @@ public:
     PixelRect lastDamage() const;
     void Invalidate();
     void ReleaseKept();
+    // See SdlRenderer::PrepareAhead; false before the first RenderInto or Render, which makes
+    // the target it prepares for.
+    bool PrepareAhead(const DrawItem& item, const TextureStore& textures);
+    void ReleaseAhead();
+    // The scaled copies the compositor holds.
+    size_t preparedCount() const { return m_Renderer ? m_Renderer->compositor().cachedCount() : 0; }
     // See SdlRenderer::SetBlitAxisAligned; on unless turned off here.
     void SetBlitAxisAligned(bool enabled);
 

@@ -619,6 +619,32 @@ void SdlWindowPlatform::ReleaseIdleMemory() {
 #endif
 }
 
+void SdlWindowPlatform::PrepareAhead(const DrawList& list) {
+    m_Ahead = list;
+    m_AheadPlace = {};
+    m_AheadNext = 0;
+    if (m_Compositor) m_Compositor->ReleaseAhead();
+}
+
+bool SdlWindowPlatform::PrepareSomeAhead(const TextureStore& textures) {
+    if (!m_Compositor || m_Ahead.items.empty()) return false;
+    // Prepared for the size the frames are composited at: again if the window changed it.
+    const PixelRect place = FramePlace();
+    if (!(place == m_AheadPlace)) {
+        m_AheadPlace = place;
+        m_AheadScaled = m_Ahead;
+        ScaleDrawList(m_AheadScaled, place.width, place.height);
+        m_AheadNext = 0;
+    }
+    if (m_AheadNext >= m_AheadScaled.items.size()) return false;
+    const double started = RealSeconds();
+    do {
+        if (!m_Compositor->PrepareAhead(m_AheadScaled.items[m_AheadNext], textures)) return false;
+        ++m_AheadNext;
+    } while (m_AheadNext < m_AheadScaled.items.size() && RealSeconds() - started < AHEAD_SLICE_SECONDS);
+    return true;
+}
+
 int SdlWindowPlatform::Run(Engine& engine) {
     if (!m_Renderer) {
         Logger::LogError("the window was not opened");
@@ -632,6 +658,8 @@ int SdlWindowPlatform::Run(Engine& engine) {
         const int rate = engine.screen().targetFrameRate;
         const double period = 1.0 / double(rate > 0 && rate <= 240 ? rate : 60);
         if (const double quiet = QuietSeconds(engine, period); quiet > 0) {
+            // Idle time first goes to what a screen about to open will draw, a slice a pass.
+            if (PrepareSomeAhead(engine.textures())) continue;
             if (!m_Trimmed) ReleaseIdleMemory();
             // Nothing changes before input or the next timed wait: sleep in the event wait without
             // taking the event, which the next pass handles before its frame.

@@ -82,6 +82,8 @@ public:
     Files& files() override {
         return m_Options.files ? *m_Options.files : SystemFiles();
     }
+    // Kept and prepared at the window's size in idle time, a slice a pass (PrepareSomeAhead).
+    void PrepareAhead(const DrawList& list) override;
 
     int lastDrawCalls() const;
     bool compositesOnCpu() const {
@@ -101,6 +103,8 @@ public:
     static constexpr int QUIET_AFTER_FRAMES = 3;
     // The longest quiet sleep: work posted from other threads and Updates that poll waits no longer.
     static constexpr double QUIET_WAKE_SECONDS = 0.5;
+    // Idle time spent preparing ahead before input is looked at again.
+    static constexpr double AHEAD_SLICE_SECONDS = 0.004;
 
 private:
     struct TouchFinger {
@@ -113,6 +117,9 @@ private:
     double QuietSeconds(Engine& engine, double period) const;
     // Before a quiet sleep: what only an animation needs is freed.
     void ReleaseIdleMemory();
+    // Prepares the next items of the list PrepareAhead named, for about AHEAD_SLICE_SECONDS (at
+    // least one item); false when nothing is left, so the loop may sleep.
+    bool PrepareSomeAhead(const TextureStore& textures);
     // Returns true when the event asks to quit.
     bool HandleEvent(const SDL_Event& event, Engine& engine);
     // Focus, visibility and minimising; true when the event was one of them.
@@ -151,6 +158,11 @@ private:
     bool m_FullRedraw = true;                         // the window's pixels are not m_Shown's
     SdlAudioDevice m_Audio;
     DrawList m_DrawList;
+    // What PrepareAhead named, and the same in the window's pixels for the place it was scaled to.
+    DrawList m_Ahead;
+    DrawList m_AheadScaled;
+    PixelRect m_AheadPlace;
+    size_t m_AheadNext = 0;
     bool m_VideoStarted = false;
 
     bool m_MouseDown = false;

@@ -376,16 +376,54 @@ SoftwareCompositor::Prepared& SoftwareCompositor::Insert(const Key& key, Prepare
     return m_Cache.insert_or_assign(key, std::move(prepared)).first->second;
 }
 
+namespace {
+
+constexpr uint32_t WHITE = 0xFFFFFFFFu;
+
+bool SourceInside(const TextureData& texture, PixelRect source) {
+    return source.width >= 1 && source.height >= 1 && source.x >= 0 && source.y >= 0 &&
+           source.x + source.width <= texture.width && source.y + source.height <= texture.height;
+}
+
+}  // namespace
+
+SoftwareCompositor::Key SoftwareCompositor::BaseKey(int textureIndex, const TextureData& texture,
+                                                    PixelRect source, int width, int height,
+                                                    bool blueFirst) const {
+    return {textureIndex,  texture.version, source.x, source.y, source.width,
+            source.height, width,           height,   WHITE,    blueFirst};
+}
+
+bool SoftwareCompositor::PrepareAhead(const PixelTarget& target, int textureIndex, const TextureData& texture,
+                                      PixelRect source, int width, int height) {
+    if (!SourceInside(texture, source)) return false;
+    if (width < 1 || height < 1) return true;
+    const Key key = BaseKey(textureIndex, texture, source, width, height, target.blueFirst);
+    auto found = m_Cache.find(key);
+    Prepared& prepared = found != m_Cache.end()
+                             ? found->second
+                             : Insert(key, Prepare(texture, source, width, height, target.blueFirst));
+    if (!prepared.ahead) m_Ahead.push_back(key);
+    prepared.ahead = true;
+    prepared.lastUsed = m_Frame;
+    return true;
+}
+
+void SoftwareCompositor::ReleaseAhead() {
+    for (const Key& key : m_Ahead)
+        if (auto found = m_Cache.find(key); found != m_Cache.end()) {
+            found->second.ahead = false;
+            found->second.lastUsed = m_Frame;
+        }
+    m_Ahead.clear();
+}
+
 bool SoftwareCompositor::Blit(const PixelTarget& target, int textureIndex, const TextureData& texture,
                               PixelRect source, PixelRect destination, Rgba8 tint) {
-    if (source.width < 1 || source.height < 1 || source.x < 0 || source.y < 0 ||
-        source.x + source.width > texture.width || source.y + source.height > texture.height)
-        return false;
+    if (!SourceInside(texture, source)) return false;
     if (destination.width < 1 || destination.height < 1 || tint.a == 0) return true;
-    constexpr uint32_t WHITE = 0xFFFFFFFFu;
     tint = InOrder(tint, target.blueFirst);
-    Key key{textureIndex,  texture.version,   source.x,           source.y, source.width,
-            source.height, destination.width, destination.height, WHITE,    target.blueFirst};
+    Key key = BaseKey(textureIndex, texture, source, destination.width, destination.height, target.blueFirst);
     const uint32_t packedTint = tint.packed();
     if (packedTint != WHITE) {
         Key tintedKey = key;
@@ -431,7 +469,7 @@ bool SoftwareCompositor::Blit(const PixelTarget& target, int textureIndex, const
 void SoftwareCompositor::EndFrame() {
     std::erase_if(m_TintsSeen, [&](const auto& entry) { return entry.second < m_Frame; });
     for (auto it = m_Cache.begin(); it != m_Cache.end();) {
-        if (m_Frame - it->second.lastUsed > KEEP_FRAMES) {
+        if (!it->second.ahead && m_Frame - it->second.lastUsed > KEEP_FRAMES) {
             m_CachedBytes -= it->second.pixels.size() * 4;
             it = m_Cache.erase(it);
         } else {

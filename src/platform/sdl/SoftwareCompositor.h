@@ -70,6 +70,15 @@ public:
     bool Blit(const PixelTarget& target, int textureIndex, const TextureData& texture, PixelRect source,
               PixelRect destination, Rgba8 tint);
 
+    // Prepares the copy that a Blit of this source rectangle at this size will draw, ahead of that
+    // draw, and keeps it however long it goes undrawn (the byte cap still holds) until
+    // ReleaseAhead: a screen about to open finds its pictures made. False when the source
+    // rectangle is not one Blit takes.
+    bool PrepareAhead(const PixelTarget& target, int textureIndex, const TextureData& texture,
+                      PixelRect source, int width, int height);
+    // What PrepareAhead kept ages from now on as any other copy.
+    void ReleaseAhead();
+
     size_t cachedCount() const { return m_Cache.size(); }
     size_t cachedBytes() const { return m_CachedBytes; }
 
@@ -92,7 +101,10 @@ private:
         // Per row, the widest run of one same pixel: a tinted draw blends it as a plain colour.
         std::vector<int> sameStart, sameEnd;
         long lastUsed = 0;
+        bool ahead = false;  // prepared ahead: not dropped for going undrawn
     };
+    Key BaseKey(int textureIndex, const TextureData& texture, PixelRect source, int width, int height,
+                bool blueFirst) const;
     static Prepared Prepare(const TextureData& texture, PixelRect source, int width, int height,
                             bool blueFirst);
     static Prepared Tinted(const Prepared& image, Rgba8 tint);
@@ -104,6 +116,7 @@ private:
 
     std::unordered_map<Key, Prepared, KeyHash> m_Cache;
     std::unordered_map<Key, long, KeyHash> m_TintsSeen;  // tinted draws without a copy, by frame
+    std::vector<Key> m_Ahead;                            // the keys PrepareAhead keeps
     size_t m_CachedBytes = 0;
     long m_Frame = 0;
 };
