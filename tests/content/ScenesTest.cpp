@@ -183,8 +183,9 @@ TEST_F(PopupAheadTest, AWindowThatPreparedThePopupAheadDrawsItsFadeTheSame) {
     const auto draw = [&](int frame) {
         DrawList list = E().UpdateDrawList();
         ScaleDrawList(list, WIDTH, HEIGHT);
-        ASSERT_TRUE(prepared.RenderInto(list, E().textures(), reinterpret_cast<uint8_t*>(preparedPixels.data()),
-                                        WIDTH * 4, SDL_PIXELFORMAT_XRGB8888));
+        ASSERT_TRUE(prepared.RenderInto(list, E().textures(),
+                                        reinterpret_cast<uint8_t*>(preparedPixels.data()), WIDTH * 4,
+                                        SDL_PIXELFORMAT_XRGB8888));
         ASSERT_TRUE(plain.RenderInto(list, E().textures(), reinterpret_cast<uint8_t*>(plainPixels.data()),
                                      WIDTH * 4, SDL_PIXELFORMAT_XRGB8888));
         ASSERT_EQ(preparedPixels, plainPixels) << "frame " << frame;
