@@ -273,6 +273,12 @@ TEST(OffscreenRender, FramesDrawnWhereTheyChangedMatchFramesDrawnWhole) {
         {"it fades on", [&] { fade(0.8f, 95); }, false},
         {"its texture changed", [&] { store.Replace(strip, std::vector<uint32_t>(4, 0xFF2080F0)); }, false},
         {"it went", [&] { list.items.resize(popup); }, false},
+        // Opened over a frame that drew nothing new: the picture below is taken from the target.
+        {"nothing changed after it", [] {}, true},
+        {"it opened again", [&] { fade(0.2f, 60); }, false},
+        {"it fades in again", [&] { fade(0.4f, 70); }, false},
+        {"and on again", [&] { fade(0.6f, 75); }, false},
+        {"it went again", [&] { list.items.resize(popup); }, false},
         {"a box became invisible", [&] { list.items[1].color.a = 0; }, true},
         {"and broken", [&] { list.items[1].corners[2].x = NAN; }, true},
         {"the clear colour changed",
@@ -367,11 +373,18 @@ TEST(OffscreenRender, AListPreparedAheadDrawsAsOneThatWasNot) {
     EXPECT_TRUE(painted);
     const size_t prepared = ahead.preparedCount();
     EXPECT_GT(prepared, 0u);
-    for (const float alpha : {0.05f, 0.3f, 0.6f, 1.0f, 1.0f}) {
-        draw(ahead, aheadPixels, withPopup(alpha));
-        draw(plain, plainPixels, withPopup(alpha));
-        EXPECT_EQ(aheadPixels, plainPixels) << "alpha " << alpha;
-        EXPECT_EQ(ahead.preparedCount(), prepared) << "nothing scaled while drawn, alpha " << alpha;
+    // Twice, the second time after an idle window let go of the picture kept under the fade.
+    for (int round = 0; round < 2; ++round) {
+        draw(ahead, aheadPixels, game);
+        draw(plain, plainPixels, game);
+        for (const float alpha : {0.05f, 0.3f, 0.6f, 1.0f, 1.0f}) {
+            draw(ahead, aheadPixels, withPopup(alpha));
+            draw(plain, plainPixels, withPopup(alpha));
+            EXPECT_EQ(aheadPixels, plainPixels) << "round " << round << ", alpha " << alpha;
+            EXPECT_EQ(ahead.preparedCount(), prepared) << "nothing scaled while drawn, alpha " << alpha;
+        }
+        ahead.ReleaseKept();
+        plain.ReleaseKept();
     }
 }
 

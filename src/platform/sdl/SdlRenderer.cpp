@@ -377,16 +377,31 @@ PixelRect SdlRenderer::Bounds(const DrawItem& item) {
 
 void SdlRenderer::Invalidate() {
     m_HasLast = false;
-    m_Backdrop = {};
-    m_BackdropItems = 0;
+    ReleaseKept();
 }
 
 void SdlRenderer::ReleaseKept() {
-    std::vector<uint32_t>().swap(m_Backdrop);
+    if (m_KeepSpare && !m_Backdrop.empty()) m_Spare = std::move(m_Backdrop);
+    m_Backdrop.Free();
     m_BackdropItems = 0;
 }
 
+void SdlRenderer::ReleaseAhead() {
+    m_Compositor.ReleaseAhead();
+    m_KeepSpare = false;
+    m_Spare.Free();
+}
+
 void SdlRenderer::PrepareAhead(const DrawItem& item, const TextureStore& textures) {
+    // The picture kept under the screen's fade needs a buffer the size of the target: made and
+    // written once here, its pages are not faulted in on the fade's first frame (about 6 ms for a
+    // 972 x 1728 window), and it is kept from then on.
+    const size_t size = size_t(m_Target.width) * size_t(m_Target.height);
+    if (m_HasTarget && m_Spare.size != size && m_Backdrop.size != size) {
+        m_Spare.Allocate(size);
+        std::fill_n(m_Spare.data(), size, 0u);
+    }
+    m_KeepSpare = true;
     if (!Drawn(item)) return;
     if (item.kind == DrawItem::Kind::Text) {
         if (const FontAtlas* atlas = LayOut(item)) AtlasTexture(*atlas);
@@ -524,15 +539,17 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
     }
     const bool repeated = first == m_LastFirstChange;
     const size_t firstBefore = m_LastFirstChange;
+    // Nothing was drawn above the unchanged items: the target shows them alone.
+    const bool belowShown =
+        m_HasLast && list.clearColor == m_LastClear &&
+        std::none_of(m_LastItems.begin() + std::ptrdiff_t(first), m_LastItems.end(), Drawn);
     m_LastFirstChange = first;
     Remember(list, textures);
     m_Damage = damage;
     if (damage.empty()) return;
 
-    if (m_BackdropItems > first || m_Backdrop.size() != size_t(whole.width) * size_t(whole.height)) {
-        m_Backdrop = {};
-        m_BackdropItems = 0;
-    }
+    if (m_BackdropItems > first || m_Backdrop.size != size_t(whole.width) * size_t(whole.height))
+        ReleaseKept();
     m_Compositor.BeginFrame();
     // The kept picture is packed; the target's rows may be longer (a window wider than the frame).
     const size_t stride = size_t(m_Target.pitch) / 4;
@@ -541,11 +558,16 @@ void SdlRenderer::DrawChanges(const DrawList& list, const TextureStore& textures
     if (packed && m_Backdrop.empty() && repeated && first > 0 &&
         int64_t(damage.width) * damage.height * 4 >= int64_t(whole.width) * whole.height) {
         // The change starts at the same item as in the last frame and covers much of the picture:
-        // the items below it are drawn once more, whole, and kept.
+        // the picture of the items below it is kept, drawn once more whole unless the target
+        // shows them alone already (a popup opening over a still game).
         SetClip({});
-        DrawItems(list, textures, Base(list, first), first);
+        if (!belowShown) DrawItems(list, textures, Base(list, first), first);
         SyncRenderer();
-        m_Backdrop.resize(size_t(whole.width) * size_t(whole.height));
+        const size_t size = size_t(whole.width) * size_t(whole.height);
+        if (m_Spare.size == size)
+            m_Backdrop = std::move(m_Spare);
+        else
+            m_Backdrop.Allocate(size);
         for (int y = 0; y < whole.height; ++y)
             std::memcpy(m_Backdrop.data() + size_t(y) * size_t(whole.width), pixels + size_t(y) * stride,
                         size_t(whole.width) * 4);

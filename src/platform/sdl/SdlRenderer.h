@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -50,7 +51,7 @@ public:
     // scaled copy, its text size's glyphs) without drawing it; the copies are kept until
     // ReleaseAhead. Items are in the target's pixels, as Draw takes them.
     void PrepareAhead(const DrawItem& item, const TextureStore& textures);
-    void ReleaseAhead() { m_Compositor.ReleaseAhead(); }
+    void ReleaseAhead();
 
 private:
     struct CachedTexture {
@@ -114,8 +115,33 @@ private:
     PixelRect m_Damage;
     // While the items above the same one keep changing (a fade over the game), the picture of
     // the items below it is kept and copied back instead of drawn again.
-    std::vector<uint32_t> m_Backdrop;
+    struct Pixels {
+        std::unique_ptr<uint32_t[]> pixels;
+        size_t size = 0;
+        Pixels() = default;
+        Pixels& operator=(Pixels&& other) noexcept {
+            pixels = std::move(other.pixels);
+            size = std::exchange(other.size, 0);
+            return *this;
+        }
+        // Left unset: the kept picture is written whole before it is read.
+        void Allocate(size_t count) {
+            pixels.reset(new uint32_t[count]);
+            size = count;
+        }
+        void Free() {
+            pixels.reset();
+            size = 0;
+        }
+        uint32_t* data() const { return pixels.get(); }
+        bool empty() const { return size == 0; }
+    };
+    Pixels m_Backdrop;
     size_t m_BackdropItems = 0;
+    // Once a screen was prepared ahead, the kept picture's buffer is kept between fades, its
+    // pages in memory.
+    Pixels m_Spare;
+    bool m_KeepSpare = false;
     size_t m_LastFirstChange = 0;
     // DrawBanded's items (those banded with the rows they may touch), kept for their storage.
     struct BandedItem {
