@@ -149,7 +149,24 @@ PackedInOneGo PackInOneGo(const std::string& font, int pixelSize) {
     return result;
 }
 
-TEST(Font, AtlasesAreTheOnesPackedAndRenderedInOneGo) {
+// Every character of a baked size once, as UTF-8: printable ASCII, then printable Latin-1.
+std::string EveryBakedCharacter(bool backwards) {
+    std::string text;
+    for (int k = 0; k < 191; ++k) {
+        const int cp = backwards ? (k < 96 ? 255 - k : 126 - (k - 96)) : (k < 95 ? 32 + k : 160 + k - 95);
+        if (cp < 128) {
+            text += char(cp);
+        } else {
+            text += char(0xC0 | cp >> 6);
+            text += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return text;
+}
+
+// Glyphs are rendered as texts first use them, in whatever order: once all are, the atlas is the
+// one packed and rendered in one go.
+TEST(Font, AtlasesRenderedGlyphByGlyphAreTheOnesPackedAndRenderedInOneGo) {
     for (const std::string& path : {std::string(DEFAULT_FONT), std::string(DEFAULT_BOLD_FONT)}) {
         Font font;
         std::string error;
@@ -157,6 +174,12 @@ TEST(Font, AtlasesAreTheOnesPackedAndRenderedInOneGo) {
         const std::string bytes = ReadAll(path);
         for (int size : {1, 9, 23, 31, 64, Font::MAX_BAKED_SIZE}) {
             const FontAtlas& atlas = font.Atlas(float(size));
+            EXPECT_TRUE(atlas.glyphs.empty()) << "none rendered before a text needs it";
+            std::vector<GlyphQuad> quads;
+            font.Layout("Ab", float(size), 4000, 400, TextAlign::UpperLeft, quads);
+            EXPECT_EQ(atlas.glyphs.size(), 2u) << size;
+            font.Layout(EveryBakedCharacter(path == DEFAULT_BOLD_FONT), float(size), 40000, 400,
+                        TextAlign::UpperLeft, quads);
             const PackedInOneGo reference = PackInOneGo(bytes, size);
             EXPECT_EQ(atlas.width, reference.width) << path << " " << size;
             EXPECT_EQ(atlas.height, reference.height) << path << " " << size;

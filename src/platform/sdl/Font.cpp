@@ -387,10 +387,50 @@ bool Font::LoadOrFallBack(const std::string& path, const std::string& fallback, 
 }
 
 const FontAtlas& Font::Atlas(float pixelSize) {
+    return MutableAtlas(pixelSize);
+}
+
+FontAtlas& Font::MutableAtlas(float pixelSize) {
     const int size = std::clamp(int(std::lround(pixelSize)), 1, MAX_BAKED_SIZE);
     auto& slot = m_Atlases[size];
     if (!slot) slot = Bake(size);
     return *slot;
+}
+
+const FontAtlas::Glyph* Font::Glyph(FontAtlas& atlas, uint32_t codepoint) const {
+    if (auto found = atlas.glyphs.find(codepoint); found != atlas.glyphs.end()) return &found->second;
+    const int slot = codepoint >= 32 && codepoint < 127    ? int(codepoint) - 32
+                     : codepoint >= 160 && codepoint < 256 ? 95 + int(codepoint) - 160
+                                                           : -1;
+    if (!m_Info || !atlas.packed || slot < 0 || size_t(slot) >= atlas.places.size()) return nullptr;
+    // The packer's rendering of this one glyph into its packed place: the very call a whole bake
+    // makes for each glyph, so the pixels and the metrics are those of rendering all at once.
+    const FontAtlas::Place& place = atlas.places[size_t(slot)];
+    // Begun without the pixels, which it would clear, and pointed at them after.
+    stbtt_pack_context context;
+    if (!stbtt_PackBegin(&context, nullptr, atlas.width, atlas.height, 0, 1, nullptr)) return nullptr;
+    context.pixels = atlas.coverage.data();
+    stbtt_packedchar packed{};
+    stbtt_pack_range range{};
+    range.font_size = float(atlas.pixelSize);
+    range.first_unicode_codepoint_in_range = int(codepoint);
+    range.num_chars = 1;
+    range.chardata_for_range = &packed;
+    range.h_oversample = range.v_oversample = 1;
+    stbrp_rect rect{};
+    rect.x = place.x;
+    rect.y = place.y;
+    rect.w = place.width;
+    rect.h = place.height;
+    rect.was_packed = 1;
+    const bool drawn = stbtt_PackFontRangesRenderIntoRects(&context, &m_Info->face, &range, 1, &rect) != 0;
+    stbtt_PackEnd(&context);
+    if (!drawn) return nullptr;
+    float penX = 0, penY = 0;
+    stbtt_aligned_quad q;
+    stbtt_GetPackedQuad(&packed, atlas.width, atlas.height, 0, &penX, &penY, &q, 0);
+    atlas.rendered.push_back(place);
+    return &(atlas.glyphs[codepoint] = {q.x0, q.y0, q.x1, q.y1, q.s0, q.t0, q.s1, q.t1, packed.xadvance});
 }
 
 std::unique_ptr<FontAtlas> Font::Bake(int pixelSize) const {
@@ -453,7 +493,20 @@ std::unique_ptr<FontAtlas> Font::Bake(int pixelSize) const {
     atlas->height = height;
     if (width > MAX_ATLAS_SIDE) return atlas;
     atlas->coverage.assign(size_t(width) * size_t(height), 0);
+    // Each glyph is rendered when first laid out, into the place this packing gave it. A font
+    // missing some of the glyphs shares one picture among them as the packer renders them: that
+    // one is rendered whole, now.
+    bool missing = false;
+    for (const RangeSpec& spec : specs)
+        for (int cp = spec.first; cp < spec.first + spec.count; ++cp)
+            missing = missing || stbtt_FindGlyphIndex(&m_Info->face, cp) == 0;
+    if (!missing && count == int(measured.size())) {
+        for (const stbrp_rect& r : rects) atlas->places.push_back({int(r.x), int(r.y), int(r.w), int(r.h)});
+        atlas->packed = true;
+        return atlas;
+    }
     if (!pack(width, height, atlas->coverage.data())) return atlas;
+    atlas->rendered.push_back({0, 0, width, height});
 
     for (int r = 0; r < 2; ++r) {
         for (int k = 0; k < specs[r].count; ++k) {
@@ -484,15 +537,17 @@ const FontAtlas* Font::Layout(std::string_view text, float pixelSize, float boxW
                               TextAlign align, std::vector<GlyphQuad>& out) {
     out.clear();
     if (!m_Info || text.empty() || !std::isfinite(pixelSize) || pixelSize < 1.0f) return nullptr;
-    const FontAtlas& atlas = Atlas(pixelSize);
-    if (atlas.glyphs.empty()) return nullptr;
+    FontAtlas& atlas = MutableAtlas(pixelSize);
+    if (!atlas.packed && atlas.glyphs.empty()) return nullptr;
     // The atlas may be baked at a rounded or capped size: scale its metrics to the one asked for.
     const float toTarget = pixelSize / float(atlas.pixelSize);
     const float kernScale = stbtt_ScaleForPixelHeight(&m_Info->face, pixelSize);
 
+    static const FontAtlas::Glyph NONE;
     auto glyphOf = [&](uint32_t cp) -> const FontAtlas::Glyph& {
-        auto it = atlas.glyphs.find(cp == '\t' ? ' ' : cp);
-        return it != atlas.glyphs.end() ? it->second : atlas.glyphs.at(FALLBACK_GLYPH);
+        if (const FontAtlas::Glyph* glyph = Glyph(atlas, cp == '\t' ? ' ' : cp)) return *glyph;
+        const FontAtlas::Glyph* fallback = Glyph(atlas, FALLBACK_GLYPH);
+        return fallback ? *fallback : NONE;
     };
 
     std::vector<Line> lines(1);

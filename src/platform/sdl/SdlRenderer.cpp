@@ -93,7 +93,7 @@ void SdlRenderer::ReleaseTextures() {
     for (CachedTexture& cached : m_Textures)
         if (cached.texture) SDL_DestroyTexture(cached.texture);
     m_Textures.clear();
-    for (auto& [serial, texture] : m_AtlasTextures) SDL_DestroyTexture(texture);
+    for (auto& [serial, upload] : m_AtlasTextures) SDL_DestroyTexture(upload.texture);
     m_AtlasTextures.clear();
 }
 
@@ -134,25 +134,49 @@ SDL_Texture* SdlRenderer::TextureFor(int index, const TextureStore& textures) {
 }
 
 SDL_Texture* SdlRenderer::AtlasTexture(const FontAtlas& atlas) {
-    auto found = m_AtlasTextures.find(atlas.serial);
-    if (found != m_AtlasTextures.end()) return found->second;
     // White glyphs whose alpha is the coverage, so the vertex colour gives the text its colour.
-    std::vector<uint32_t> pixels(atlas.coverage.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const uint8_t bytes[4] = {255, 255, 255, atlas.coverage[i]};
-        std::memcpy(&pixels[i], bytes, 4);
+    const auto white = [](uint8_t alpha) {
+        const uint8_t bytes[4] = {255, 255, 255, alpha};
+        uint32_t pixel;
+        std::memcpy(&pixel, bytes, 4);
+        return pixel;
+    };
+    auto found = m_AtlasTextures.find(atlas.serial);
+    if (found == m_AtlasTextures.end()) {
+        SDL_Texture* texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                                 atlas.width, atlas.height);
+        if (!texture) {
+            Logger::LogError(std::string("renderer: cannot create the glyph atlas: ") + SDL_GetError());
+            return nullptr;
+        }
+        // Clear where no glyph is rendered yet, as empty coverage is; a band of rows at a time.
+        constexpr int BAND = 16;
+        m_AtlasPixels.assign(size_t(atlas.width) * BAND, white(0));
+        for (int y = 0; y < atlas.height; y += BAND) {
+            const SDL_Rect band{0, y, atlas.width, std::min(BAND, atlas.height - y)};
+            SDL_UpdateTexture(texture, &band, m_AtlasPixels.data(), atlas.width * 4);
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        found = m_AtlasTextures.emplace(atlas.serial, AtlasUpload{texture, 0}).first;
     }
-    SDL_Texture* texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                             atlas.width, atlas.height);
-    if (!texture) {
-        Logger::LogError(std::string("renderer: cannot create the glyph atlas: ") + SDL_GetError());
-        return nullptr;
+    AtlasUpload& upload = found->second;
+    // The glyphs rendered since the last upload.
+    for (; upload.places < atlas.rendered.size(); ++upload.places) {
+        const FontAtlas::Place& place = atlas.rendered[upload.places];
+        if (place.width < 1 || place.height < 1 || place.x < 0 || place.y < 0 ||
+            place.x + place.width > atlas.width || place.y + place.height > atlas.height)
+            continue;
+        m_AtlasPixels.resize(size_t(place.width) * size_t(place.height));
+        for (int y = 0; y < place.height; ++y) {
+            const uint8_t* row = &atlas.coverage[size_t(place.y + y) * size_t(atlas.width) + size_t(place.x)];
+            uint32_t* out = &m_AtlasPixels[size_t(y) * size_t(place.width)];
+            for (int x = 0; x < place.width; ++x) out[x] = white(row[x]);
+        }
+        const SDL_Rect rect{place.x, place.y, place.width, place.height};
+        SDL_UpdateTexture(upload.texture, &rect, m_AtlasPixels.data(), place.width * 4);
     }
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), atlas.width * 4);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    m_AtlasTextures.emplace(atlas.serial, texture);
-    return texture;
+    return upload.texture;
 }
 
 void SdlRenderer::SetPixelTarget(const PixelTarget* target) {

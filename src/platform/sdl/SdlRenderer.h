@@ -91,8 +91,13 @@ private:
     Font& m_Regular;
     Font* m_Bold;
     std::vector<CachedTexture> m_Textures;
-    std::unordered_map<uint64_t, SDL_Texture*> m_AtlasTextures;  // by atlas serial
-    std::unordered_set<int> m_ReportedMissing;                   // logged once, not every frame
+    struct AtlasUpload {
+        SDL_Texture* texture;
+        size_t places;  // of the atlas's rendered places, those in the texture
+    };
+    std::unordered_map<uint64_t, AtlasUpload> m_AtlasTextures;  // by atlas serial
+    std::vector<uint32_t> m_AtlasPixels;                        // kept for its storage
+    std::unordered_set<int> m_ReportedMissing;                  // logged once, not every frame
     // Consecutive items with the same texture go to SDL in one geometry call.
     std::vector<SDL_Vertex> m_Vertices;
     std::vector<int> m_Indices;
