@@ -126,11 +126,7 @@ void SpriteRenderer::SetColor(Color color) {
     Mark(*this);
 }
 
-void SpriteRenderer::SetSpriteAndColor(const SpritePtr& sprite, Color color) {
-    const bool sameSprite = sprite == m_Sprite;
-    if (sameSprite && color == m_Color) return;
-    if (!sameSprite) m_Sprite = sprite;
-    m_Color = color;
+void SpriteRenderer::NoteChange() const {
     Mark(*this);
 }
 

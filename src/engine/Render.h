@@ -83,8 +83,24 @@ public:
     void SetSprite(SpritePtr sprite);
     Color color() const { return m_Color; }
     void SetColor(Color color);
-    // Both at once, the change noted once: a board cell's drag preview sets them together.
-    void SetSpriteAndColor(const SpritePtr& sprite, Color color);
+    // Both at once, the change noted once: a board cell's drag preview sets them together, on
+    // several cells a finger movement, so all but the note is done where it is called.
+    void SetSpriteAndColor(const SpritePtr& sprite, Color color) {
+        if (sprite != m_Sprite)
+            m_Sprite = sprite;
+        else if (color == m_Color)
+            return;
+        m_Color = color;
+        NoteChange();
+    }
+    // Shows `sprite` with `color`, handing back in `sprite` the one shown before: a look that
+    // comes and goes (a board cell's drag preview) then moves pointers, not reference counts.
+    void SwapSpriteAndSetColor(SpritePtr& sprite, Color color) {
+        m_Sprite.swap(sprite);
+        if (m_Sprite == sprite && color == m_Color) return;
+        m_Color = color;
+        NoteChange();
+    }
     float alpha() const { return m_Color.a; }
     void SetAlpha(float alpha);
     bool flipX() const { return m_FlipX; }
@@ -99,6 +115,8 @@ public:
     bool BuildItem(const Affine2& worldToPixels, const TextureStore& textures, DrawItem& out) const override;
 
 private:
+    void NoteChange() const;
+
     SpritePtr m_Sprite;
     Color m_Color = Color::White();
     bool m_FlipX = false;
