@@ -1,7 +1,9 @@
 #include "core/Board.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -23,6 +25,7 @@ namespace {
 constexpr float HALF_GRID = GRID_SIZE / 2.0f;
 constexpr float CELL_CENTRE_OFFSET = HALF_GRID - BLOCK_SIZE / 2.0f;
 constexpr float LOSE_STEP_SECONDS = 0.05f;
+constexpr uint32_t ONE_BITS = std::bit_cast<uint32_t>(1.0f);
 // Enough for every cell and every line at once, so the checks never grow their lists.
 constexpr size_t MAX_LINES = 2 * GRID_SIZE;
 
@@ -89,6 +92,7 @@ Task Board::DoInitialize(std::function<void()> onDone) {
             GridElement* cell = instance->GetComponent<GridElement>();
             assert(cell && "the cell template must carry a GridElement");
             m_Grid[x][y] = cell;
+            m_Cells[size_t(Cells::Index(x, y))] = cell;
             cell->Configure(GridCoordinate{x, y}, this);
         }
         m_BuiltColumns = x + 1;
@@ -121,10 +125,15 @@ int Board::CellLookup::ReadChain(const GameObject* from, std::array<Step, MAX_ST
     int count = 0;
     for (const GameObject* o = from; o; o = o->parent()) {
         if (count == MAX_STEPS) return -1;
+        // scale == 1 and rotation == 0 tested on the floats' bits (1 has one pattern, 0 two), so
+        // a level costs no float compares and branches.
         const Vector3 scale = o->localScale();
-        const bool moves = scale.x == 1.0f && scale.y == 1.0f && o->localRotationZ() == 0.0f;
+        const bool moves = (std::bit_cast<uint32_t>(scale.x) == ONE_BITS) &
+                           (std::bit_cast<uint32_t>(scale.y) == ONE_BITS) &
+                           ((std::bit_cast<uint32_t>(o->localRotationZ()) << 1) == 0);
         plain = plain && moves;
-        steps[size_t(count++)] = {moves ? nullptr : o, o->localPosition().xy()};
+        const Vector3 position = o->localPosition();
+        steps[size_t(count++)] = {moves ? nullptr : o, position.x, position.y};
     }
     return count;
 }
@@ -141,6 +150,66 @@ TOLM_FRAME_CODE GridElement* Board::CellLookup::Under(const GameObject& object) 
     return point ? m_Board.GetElementByLocalPosition(*point) : nullptr;
 }
 
+void Board::CellLookup::UnderEach(std::span<GameObject* const> objects, GridElement** cells) const {
+    if (!m_Board.m_Container || m_ToWorldCount < 0 || m_FromWorldCount < 0 || !m_Plain) {
+        for (size_t i = 0; i < objects.size(); ++i) cells[i] = Under(*objects[i]);
+        return;
+    }
+    // Four points at a time, x and y side by side: each lane takes PointInBoard's and
+    // GetElementByLocalPosition's float steps in their order, so every point and cell comes out
+    // bit for bit as alone.
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef int32_t Ints __attribute__((vector_size(16)));
+    constexpr size_t BATCH = 4;
+    const Rect& bound = m_Board.m_BoardBound;
+    const float xMax = bound.xMax(), yMax = bound.yMax();
+    const Lanes lowest = {bound.x, bound.y, bound.x, bound.y}, highest = {xMax, yMax, xMax, yMax};
+    const Lanes toGrid = {HALF_GRID, HALF_GRID, HALF_GRID, HALF_GRID};
+    for (size_t first = 0; first < objects.size(); first += BATCH) {
+        const size_t count = std::min(BATCH, objects.size() - first);
+        alignas(16) float points[2 * BATCH] = {};
+        for (size_t k = 0; k < count; ++k) {
+            const Vector3 local = objects[first + k]->localPosition();
+            points[2 * k] = local.x;
+            points[2 * k + 1] = local.y;
+        }
+        Lanes low, high;
+        std::memcpy(&low, points, sizeof low);
+        std::memcpy(&high, points + 4, sizeof high);
+        for (int i = 0; i < m_ToWorldCount; ++i) {
+            const Vector2 offset = m_ToWorld[size_t(i)].offset();
+            const Lanes step = {offset.x, offset.y, offset.x, offset.y};
+            low += step;
+            high += step;
+        }
+        for (int i = m_FromWorldCount; i-- > 0;) {
+            const Vector2 offset = m_FromWorld[size_t(i)].offset();
+            const Lanes step = {offset.x, offset.y, offset.x, offset.y};
+            low -= step;
+            high -= step;
+        }
+        // Outside the board (or NaN) a lane is 0 before it is truncated, so none leaves the ints.
+        const Ints lowInside = (low >= lowest) & (low < highest);
+        const Ints highInside = (high >= lowest) & (high < highest);
+        alignas(16) int32_t inside[2 * BATCH], grid[2 * BATCH];
+        std::memcpy(inside, &lowInside, sizeof lowInside);
+        std::memcpy(inside + 4, &highInside, sizeof highInside);
+        const Ints lowGrid = __builtin_convertvector(Lanes(Ints(low + toGrid) & lowInside), Ints);
+        const Ints highGrid = __builtin_convertvector(Lanes(Ints(high + toGrid) & highInside), Ints);
+        std::memcpy(grid, &lowGrid, sizeof lowGrid);
+        std::memcpy(grid + 4, &highGrid, sizeof highGrid);
+        for (size_t k = 0; k < count; ++k) {
+            const GameObject& object = *objects[first + k];
+            if (object.parent() != m_Parent)
+                cells[first + k] = Under(object);
+            else
+                cells[first + k] = inside[2 * k] & inside[2 * k + 1]
+                                       ? m_Board.GetElement(grid[2 * k], grid[2 * k + 1])
+                                       : nullptr;
+        }
+    }
+}
+
 std::optional<Vector2> Board::CellLookup::PointInBoard(const GameObject& object) const {
     if (!m_Board.m_Container) return std::nullopt;
     if (m_ToWorldCount < 0 || m_FromWorldCount < 0 || object.parent() != m_Parent)
@@ -149,17 +218,17 @@ std::optional<Vector2> Board::CellLookup::PointInBoard(const GameObject& object)
     // dividing by 1 changes no float, so a plain level adds or subtracts its offset alone.
     Vector2 point = object.localPosition().xy();
     if (m_Plain) {
-        for (int i = 0; i < m_ToWorldCount; ++i) point = point + m_ToWorld[size_t(i)].offset;
-        for (int i = m_FromWorldCount; i-- > 0;) point = point - m_FromWorld[size_t(i)].offset;
+        for (int i = 0; i < m_ToWorldCount; ++i) point = point + m_ToWorld[size_t(i)].offset();
+        for (int i = m_FromWorldCount; i-- > 0;) point = point - m_FromWorld[size_t(i)].offset();
         return point;
     }
     for (int i = 0; i < m_ToWorldCount; ++i) {
         const Step& step = m_ToWorld[size_t(i)];
-        point = step.object ? step.object->PlaneToParent(point) : point + step.offset;
+        point = step.object ? step.object->PlaneToParent(point) : point + step.offset();
     }
     for (int i = m_FromWorldCount; i-- > 0;) {
         const Step& step = m_FromWorld[size_t(i)];
-        point = step.object ? step.object->PlaneFromParent(point) : point - step.offset;
+        point = step.object ? step.object->PlaneFromParent(point) : point - step.offset();
     }
     return point;
 }
@@ -179,17 +248,25 @@ bool Board::CheckIfAvailableOnlyOneSlotForBlock(std::span<const GridCoordinate> 
     return true;
 }
 
-template <class OnLine>
-int Board::CollectLines(std::span<GridElement* const> checkingElements, OnLine&& onLine) {
-    m_CheckingBrokenLines.clear();
-    CellBits covered = 0;
-    uint16_t rows = 0, columns = 0;
-    for (const GridElement* cell : checkingElements) {
-        if (!cell || !InsideGrid(cell->coordinate.x, cell->coordinate.y)) continue;
+void Board::SumUpCheckingElements(std::span<GridElement* const> checkingElements, CellBits& covered,
+                                  uint16_t& rows, uint16_t& columns) {
+    covered = 0;
+    rows = columns = 0;
+    for (GridElement* cell : checkingElements) {
+        if (!cell) continue;
+        // The checks leave the checking cells unmarked; no line marks a covered cell.
+        cell->brokenState = BrokenElementState::NONE;
+        if (!InsideGrid(cell->coordinate.x, cell->coordinate.y)) continue;
         covered |= Cells::Bit(cell->coordinate.x, cell->coordinate.y);
         rows |= uint16_t(1u << cell->coordinate.y);
         columns |= uint16_t(1u << cell->coordinate.x);
     }
+}
+
+template <class OnLine>
+int Board::CollectLinesAmong(std::span<GridElement* const> checkingElements, CellBits covered, uint16_t rows,
+                             uint16_t columns, OnLine&& onLine) {
+    m_CheckingBrokenLines.clear();
     const CompletedLines lines = m_State.CompletedAmong(covered, rows, columns);
     if (lines.rows | lines.columns) {
         // In the order the cells are checked: each one's row, then its column, each line once.
@@ -209,9 +286,6 @@ int Board::CollectLines(std::span<GridElement* const> checkingElements, OnLine&&
             }
         }
     }
-    // The checks mark the checking cells while they run and leave them unmarked.
-    for (GridElement* cell : checkingElements)
-        if (cell) cell->brokenState = BrokenElementState::NONE;
     return int(m_CheckingBrokenLines.size());
 }
 
@@ -223,17 +297,49 @@ const std::vector<GridElement*>& Board::HandleBreakingElements(std::span<GridEle
         m_CheckingBrokenLines.clear();
         return m_CheckingBrokenElements;
     }
+    CellBits covered;
+    uint16_t rows, columns;
+    SumUpCheckingElements(checkingElements, covered, rows, columns);
+    return ListBreakingElements(checkingElements, covered, rows, columns, brokenLineCount);
+}
+
+const std::vector<GridElement*>& Board::ListBreakingElements(std::span<GridElement* const> checkingElements,
+                                                             CellBits covered, uint16_t rows,
+                                                             uint16_t columns, int& brokenLineCount) {
     // A crossing cell belongs to two lines; it is listed at its first place only.
     CellBits listed = 0;
-    brokenLineCount = CollectLines(checkingElements, [&](GridElement* cell, CellBits covered) {
-        const CellBits bit = Cells::Bit(cell->coordinate.x, cell->coordinate.y);
-        if (!(covered & bit) && cell->brokenState == BrokenElementState::NONE)
-            cell->brokenState = BrokenElementState::RELATIVE_BROKEN_ELEMENT;
-        if (listed & bit) return;
-        listed |= bit;
-        m_CheckingBrokenElements.push_back(cell);
-    });
+    brokenLineCount =
+        CollectLinesAmong(checkingElements, covered, rows, columns, [&](GridElement* cell, CellBits) {
+            const CellBits bit = Cells::Bit(cell->coordinate.x, cell->coordinate.y);
+            if (!(covered & bit) && cell->brokenState == BrokenElementState::NONE)
+                cell->brokenState = BrokenElementState::RELATIVE_BROKEN_ELEMENT;
+            if (listed & bit) return;
+            listed |= bit;
+            m_CheckingBrokenElements.push_back(cell);
+        });
     return m_CheckingBrokenElements;
+}
+
+const std::vector<GridElement*>& Board::PreviewDrop(std::span<GridElement* const> checkingElements,
+                                                    CellBits covered, uint16_t rows, uint16_t columns,
+                                                    const GridElementTypeData& data, int& brokenLineCount) {
+    brokenLineCount = 0;
+    m_CheckingBrokenElements.clear();
+    if (!isInitialized()) {
+        m_CheckingBrokenLines.clear();
+        return m_CheckingBrokenElements;
+    }
+    for (GridElement* cell : checkingElements) {
+        assert(cell && cell->m_Board.get() == this && (covered & cell->m_BoardBit) &&
+               ((rows >> cell->coordinate.y) & 1) && ((columns >> cell->coordinate.x) & 1) &&
+               "a drop's checking cells are this board's own and covered");
+        cell->brokenState = BrokenElementState::NONE;
+    }
+    const auto& breaking = ListBreakingElements(checkingElements, covered, rows, columns, brokenLineCount);
+    CellBits previewed = covered;
+    for (const GridElement* cell : breaking) previewed |= cell->m_BoardBit;
+    ShowDropPreview(checkingElements, breaking, covered, previewed, data.icon);
+    return breaking;
 }
 
 void Board::CheckElementsCanBreak(std::span<GridElement* const> checkingElements, int count,
@@ -244,7 +350,11 @@ void Board::CheckElementsCanBreak(std::span<GridElement* const> checkingElements
         return;
     }
     const size_t used = size_t(std::clamp(count, 0, int(checkingElements.size())));
-    brokenLineCount = CollectLines(checkingElements.first(used), [](GridElement*, CellBits) {});
+    CellBits covered;
+    uint16_t rows, columns;
+    SumUpCheckingElements(checkingElements.first(used), covered, rows, columns);
+    brokenLineCount = CollectLinesAmong(checkingElements.first(used), covered, rows, columns,
+                                        [](GridElement*, CellBits) {});
 }
 
 void Board::ConfigureTypeCountCollection() {
@@ -259,10 +369,7 @@ void Board::ConfigureTypeCountCollection() {
 TOLM_FRAME_CODE void Board::UnhighlightAllElements() {
     if (!isInitialized()) return;
     // Only cells with a layer ever show the preview, so every one of them leaves it.
-    Cells::ForEach(m_Highlighted, [this](int i) {
-        const GridCoordinate c = Cells::At(i);
-        m_Grid[size_t(c.x)][size_t(c.y)]->EndPreview();
-    });
+    Cells::ForEach(m_Highlighted, [this](int i) { m_Cells[size_t(i)]->EndPreview(); });
     m_Highlighted = 0;
 }
 
@@ -276,21 +383,24 @@ void Board::HighlightDropPreview(std::span<GridElement* const> checkingElements,
     for (const GridElement* cell : checkingElements) covered |= bitOf(cell);
     for (const GridElement* cell : breakingElements) previewed |= bitOf(cell);
     previewed |= covered;
-    Cells::ForEach(m_Highlighted & ~previewed, [this](int i) {
-        const GridCoordinate c = Cells::At(i);
-        m_Grid[size_t(c.x)][size_t(c.y)]->EndPreview();
-    });
+    ShowDropPreview(checkingElements, breakingElements, covered, previewed, data.icon);
+}
+
+void Board::ShowDropPreview(std::span<GridElement* const> checkingElements,
+                            std::span<GridElement* const> breakingElements, CellBits covered,
+                            CellBits previewed, const SpritePtr& icon) {
+    Cells::ForEach(m_Highlighted & ~previewed, [this](int i) { m_Cells[size_t(i)]->EndPreview(); });
     // The cells keep no preview bits of their own here: the board sets them for all at once.
     CellBits shown = 0;
     auto show = [&](GridElement* cell) {
         assert(cell->m_Board.get() == this && "the drop preview shows this board's own cells");
-        if (cell->ShowPreview(data.icon)) shown |= cell->m_BoardBit;
+        if (cell->ShowPreview(icon)) shown |= cell->m_BoardBit;
     };
     for (GridElement* cell : checkingElements)
         if (cell) show(cell);
     // The completed lines run through the covered cells, which already show the piece.
     for (GridElement* cell : breakingElements)
-        if (cell && !(covered & bitOf(cell))) show(cell);
+        if (cell && !(covered & cell->m_BoardBit)) show(cell);
     m_Highlighted = (m_Highlighted & previewed) | shown;
 }
 
@@ -397,7 +507,7 @@ std::string Board::GetBoardDataInString() const {
 
 void Board::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_Container, m_GridElementTemplate, m_Grid, m_State, m_Highlighted, m_Suggested,
+    ReleaseFields(m_Container, m_GridElementTemplate, m_Grid, m_Cells, m_State, m_Highlighted, m_Suggested,
                   m_TypeCountDictionary, m_CheckingBrokenElements, m_CheckingBrokenLines, m_Palette,
                   m_PendingClear, m_BoardBound, m_BuiltColumns, m_Initializing);
     m_BuiltColumns = 0;

@@ -62,6 +62,9 @@ public:
     public:
         CellLookup(const Board& board, const GameObject* parent);
         GridElement* Under(const GameObject& object) const;
+        // Under(*objects[i]) into cells[i] for every object, the objects' points moved up and
+        // down the chain together (cells holds as many entries as objects).
+        void UnderEach(std::span<GameObject* const> objects, GridElement** cells) const;
         // The object's position in the container's space, x and y as
         // container->InverseTransformPoint(object.position()) computes them; none without a container.
         std::optional<Vector2> PointInBoard(const GameObject& object) const;
@@ -70,9 +73,11 @@ public:
         static constexpr int MAX_STEPS = 8;
         // A level of the chain: its object's whole step, or (null) only the addition of `offset`,
         // which is all the step of an unscaled, unrotated level does to x and y.
+        // Plain floats, so that the unused levels of a lookup are never written.
         struct Step {
             const GameObject* object;
-            Vector2 offset;
+            float x, y;
+            Vector2 offset() const { return {x, y}; }
         };
         // The number of levels read (-1: more than MAX_STEPS); `plain` ends false if any is not.
         static int ReadChain(const GameObject* from, std::array<Step, MAX_STEPS>& steps, bool& plain);
@@ -125,6 +130,12 @@ public:
     void HighlightDropPreview(std::span<GridElement* const> checkingElements,
                               std::span<GridElement* const> breakingElements,
                               const GridElementTypeData& data);
+    // A hover's legal drop in one pass: HandleBreakingElements, then HighlightDropPreview with the
+    // cells it found. The checking cells are this board's own, none twice; `covered` holds their
+    // bits, `rows` and `columns` bit y and x of each one's row and column.
+    const std::vector<GridElement*>& PreviewDrop(std::span<GridElement* const> checkingElements,
+                                                 CellBits covered, uint16_t rows, uint16_t columns,
+                                                 const GridElementTypeData& data, int& brokenLineCount);
     void ClearElements();
     // Turns the filled cells gray one by one in a shuffled order; calls back when done.
     void HandleLose(std::function<void()> onDone);
@@ -155,14 +166,27 @@ private:
     GridElement* GetElementByLocalPosition(Vector2 local) const;
     GridElementTypeData DataByType(GridElementType type) const;
     void ApplyBoardDocument(const BoardDocument& document);
+    // Unmarks the checking cells and sums up the cells they cover, with their rows and columns.
+    static void SumUpCheckingElements(std::span<GridElement* const> checkingElements, CellBits& covered,
+                                      uint16_t& rows, uint16_t& columns);
     // Records the completed lines through the checking cells in the documented order, calls
     // onLine for each of their cells and returns how many lines there are.
     template <class OnLine>
-    int CollectLines(std::span<GridElement* const> checkingElements, OnLine&& onLine);
+    int CollectLinesAmong(std::span<GridElement* const> checkingElements, CellBits covered, uint16_t rows,
+                          uint16_t columns, OnLine&& onLine);
+    // HandleBreakingElements' listing and marks over cells already summed up.
+    const std::vector<GridElement*>& ListBreakingElements(std::span<GridElement* const> checkingElements,
+                                                          CellBits covered, uint16_t rows, uint16_t columns,
+                                                          int& brokenLineCount);
+    // HighlightDropPreview once the covered and the previewed cells' bits are known.
+    void ShowDropPreview(std::span<GridElement* const> checkingElements,
+                         std::span<GridElement* const> breakingElements, CellBits covered, CellBits previewed,
+                         const std::shared_ptr<const Sprite>& icon);
 
     GameObject* m_Container = nullptr;  // child of the board's object, lives as long as it
     ObjectTemplate m_GridElementTemplate;
     std::array<std::array<GridElement*, GRID_SIZE>, GRID_SIZE> m_Grid{};  // [x][y]
+    std::array<GridElement*, GRID_IN_ROW_SIZE> m_Cells{};                 // by bit index, for the bit walks
     Rect m_BoardBound{-5, -5, 10, 10};
     BoardState m_State;
     CellBits m_Highlighted = 0;  // cells in EMPTY_HIGHLIGHT or FILLED_HIGHLIGHT

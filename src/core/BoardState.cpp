@@ -130,20 +130,6 @@ CompletedLines BoardState::LinesCompletedBy(CellBits covered) const {
     return CompletedAmong(covered, rows, columns);
 }
 
-CompletedLines BoardState::CompletedAmong(CellBits covered, uint16_t rows, uint16_t columns) const {
-    const CellBits after = m_Filled | (covered & Cells::ALL);
-    CompletedLines lines;
-    for (rows &= uint16_t(Cells::ROW); rows; rows &= uint16_t(rows - 1)) {
-        const int y = std::countr_zero(rows);
-        if ((after & Cells::Row(y)) == Cells::Row(y)) lines.rows |= uint16_t(1u << y);
-    }
-    for (columns &= uint16_t(Cells::ROW); columns; columns &= uint16_t(columns - 1)) {
-        const int x = std::countr_zero(columns);
-        if ((after & Cells::Column(x)) == Cells::Column(x)) lines.columns |= uint16_t(1u << x);
-    }
-    return lines;
-}
-
 void BoardState::CountColours(std::map<GridElementType, int>& counts) const {
     Cells::ForEach(m_Filled, [&](int i) { ++counts[GridElementType(m_Colours[size_t(i)])]; });
 }

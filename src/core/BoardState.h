@@ -66,9 +66,11 @@ constexpr uint16_t RowOf(CellBits bits, int y) {
 }
 
 // Calls visit(index) for each set bit, lowest first: rows bottom to top, each left to right.
+// Each 64-bit half on its own, so no step shifts or tests the whole 128 bits.
 template <class Visit>
 constexpr void ForEach(CellBits bits, Visit&& visit) {
-    for (; bits; bits &= bits - 1) visit(Lowest(bits));
+    for (uint64_t low = uint64_t(bits); low; low &= low - 1) visit(std::countr_zero(low));
+    for (uint64_t high = uint64_t(bits >> 64); high; high &= high - 1) visit(64 + std::countr_zero(high));
 }
 
 }  // namespace Cells
@@ -144,8 +146,22 @@ public:
     // The rows and columns through the covered cells that are complete once they are filled; a
     // full line that no covered cell crosses is not one of them.
     CompletedLines LinesCompletedBy(CellBits covered) const;
-    // The same when the caller knows the rows and columns the covered cells lie in.
-    CompletedLines CompletedAmong(CellBits covered, uint16_t rows, uint16_t columns) const;
+    // The same when the caller knows the rows and columns the covered cells lie in; inline, as
+    // every hover of a dragged piece asks.
+    CompletedLines CompletedAmong(CellBits covered, uint16_t rows, uint16_t columns) const {
+        // A line is complete when none of its cells stays empty.
+        const CellBits empty = ~(m_Filled | covered);
+        CompletedLines lines;
+        for (rows &= uint16_t(Cells::ROW); rows; rows &= uint16_t(rows - 1)) {
+            const int y = std::countr_zero(rows);
+            if (!(empty & Cells::Row(y))) lines.rows |= uint16_t(1u << y);
+        }
+        for (columns &= uint16_t(Cells::ROW); columns; columns &= uint16_t(columns - 1)) {
+            const int x = std::countr_zero(columns);
+            if (!(empty & Cells::Column(x))) lines.columns |= uint16_t(1u << x);
+        }
+        return lines;
+    }
 
     // Adds each filled cell to its colour's count, creating the key for a colour not yet in it.
     void CountColours(std::map<GridElementType, int>& counts) const;

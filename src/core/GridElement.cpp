@@ -15,7 +15,6 @@ namespace Tolm {
 namespace {
 constexpr float BACKGROUND_SCALE = 0.98f;
 constexpr float BREAK_TARGET_ROTATION = 270.0f;
-const SpritePtr NO_SPRITE;
 }  // namespace
 
 void GridElement::Configure(SpriteRenderer* backgroundRenderer, SpriteRenderer* foregroundRenderer,
@@ -120,14 +119,9 @@ void GridElement::Unhighlight() {
         ReportLookToBoard();
 }
 
-bool GridElement::ShowPreview(const SpritePtr& icon) {
-    if (!m_ForegroundRenderer) return false;
-    if (ApplyHighlight(icon)) ReportLookToBoard();
-    return true;
-}
-
-void GridElement::EndPreview() {
-    if (m_ForegroundRenderer && ApplyUnhighlight()) ReportLookToBoard();
+void GridElement::ToggleSuggestionMark() {
+    m_ShowsSuggestion = !m_ShowsSuggestion;
+    ReportLookToBoard();
 }
 
 bool GridElement::ApplyHighlight(const SpritePtr& icon) {
@@ -140,9 +134,9 @@ bool GridElement::ApplyUnhighlight() {
     // An empty cell shows nothing again, a filled one its own tile; any other keeps its sprite.
     const SpritePtr* sprite = &m_ForegroundRenderer->sprite();
     if (m_State == GridElementState::EMPTY_HIGHLIGHT)
-        sprite = &NO_SPRITE;
+        sprite = &m_NoSprite;
     else if (m_State == GridElementState::FILLED_HIGHLIGHT)
-        sprite = typeData ? &typeData->icon : &NO_SPRITE;
+        sprite = typeData ? &typeData->icon : &m_NoSprite;
     m_State = GridElementState::NORMAL;
     return ShowForeground(*sprite, m_WhiteColor);
 }
@@ -238,8 +232,8 @@ void GridElement::SetLayerOrders(int background, int foreground) {
 
 void GridElement::ReleaseReferences() {
     BaseBehaviour::ReleaseReferences();
-    ReleaseFields(m_BackgroundRenderer, m_ForegroundRenderer, m_HighlightSprite, m_Board, m_BoardBit,
-                  typeData, coordinate, brokenState, m_State, m_ShowsSuggestion, m_BreakingTime,
+    ReleaseFields(m_BackgroundRenderer, m_ForegroundRenderer, m_HighlightSprite, m_SpareSprite, m_Board,
+                  m_BoardBit, typeData, coordinate, brokenState, m_State, m_ShowsSuggestion, m_BreakingTime,
                   m_LastHighlightAnimationId, m_ForegroundScaleAnimationId);
 }
 

@@ -1,6 +1,7 @@
 // The drag-and-place loop of the game controller: hover evaluation, release and the placement
 // routine that fills, scores, clears lines outward and refills the tray.
 #include <algorithm>
+#include <array>
 
 #include "core/Board.h"
 #include "core/BoardState.h"
@@ -29,6 +30,8 @@ constexpr float HOVER_SCALE_ON_BREAKING_LINE = 1.0f;
 constexpr float HOVER_SCALE = 0.85f;
 constexpr float SETTLE_TIME_WITH_LINES = 0.05f;
 constexpr float SETTLE_TIME = 0.15f;
+// Pieces have a handful of squares; a larger one would be looked up square by square.
+constexpr size_t MOST_SQUARES_LOOKED_UP_AT_ONCE = 16;
 
 bool Contains(const std::vector<GridElement*>& cells, const GridElement* cell) {
     return std::find(cells.begin(), cells.end(), cell) != cells.end();
@@ -103,18 +106,22 @@ TOLM_FRAME_CODE void GameManager::CalculateBreakingElements(Block* block) {
     // over a filled cell or over another square's cell already makes the drop illegal.
     const auto& squares = block->elements();
     const Board::CellLookup lookup(*m_Board, squares.empty() ? nullptr : squares.front()->parent());
+    std::array<GridElement*, MOST_SQUARES_LOOKED_UP_AT_ONCE> under;
+    const bool atOnce = squares.size() <= under.size();
+    if (atOnce) lookup.UnderEach(squares, under.data());
     CellBits covered = 0;  // each cell is the board's own, at its own coordinate
-    for (GameObject* square : squares) {
-        GridElement* cell = lookup.Under(*square);
-        if (!cell || cell->isFilled()) break;
-        const CellBits bit = Cells::Bit(cell->coordinate.x, cell->coordinate.y);
-        if (covered & bit) break;
+    uint32_t rows = 0, columns = 0;
+    for (size_t i = 0; i < squares.size(); ++i) {
+        GridElement* cell = atOnce ? under[i] : lookup.Under(*squares[i]);
+        const CellBits bit = cell ? cell->boardBit() : 0;
+        if (!cell || cell->isFilled() || (covered & bit)) {
+            m_Board->UnhighlightAllElements();
+            return;
+        }
         covered |= bit;
+        rows |= 1u << cell->coordinate.y;
+        columns |= 1u << cell->coordinate.x;
         m_CheckingElements.push_back(cell);
-    }
-    if (m_CheckingElements.size() != squares.size()) {
-        m_Board->UnhighlightAllElements();
-        return;
     }
     // In the tutorial only the step's targets take the piece; the shadow still shows where it is.
     if (isOnTutorialMode() &&
@@ -123,10 +130,10 @@ TOLM_FRAME_CODE void GameManager::CalculateBreakingElements(Block* block) {
         return;
     }
 
-    const auto& breaking = m_Board->HandleBreakingElements(m_CheckingElements, m_BrokenLines);
-    m_WillBreakElements.assign(breaking.begin(), breaking.end());
     // The last hover's preview changes only where this one differs.
-    m_Board->HighlightDropPreview(m_CheckingElements, m_WillBreakElements, block->typeData());
+    const auto& breaking = m_Board->PreviewDrop(m_CheckingElements, covered, uint16_t(rows),
+                                                uint16_t(columns), block->typeData(), m_BrokenLines);
+    m_WillBreakElements.assign(breaking.begin(), breaking.end());
     // A legal drop has one checking cell per square, in square order: the cell under each square.
     if (!m_WillBreakElements.empty())
         for (GridElement* cell : m_CheckingElements)
