@@ -25,7 +25,7 @@ namespace {
 constexpr float HALF_GRID = GRID_SIZE / 2.0f;
 constexpr float CELL_CENTRE_OFFSET = HALF_GRID - BLOCK_SIZE / 2.0f;
 constexpr float LOSE_STEP_SECONDS = 0.05f;
-constexpr uint32_t ONE_BITS = std::bit_cast<uint32_t>(1.0f);
+constexpr uint64_t UNIT_SCALE_BITS = std::bit_cast<uint64_t>(Vector2{1, 1});
 // Enough for every cell and every line at once, so the checks never grow their lists.
 constexpr size_t MAX_LINES = 2 * GRID_SIZE;
 
@@ -128,9 +128,8 @@ int Board::CellLookup::ReadChain(const GameObject* from, std::array<Step, MAX_ST
         // scale == 1 and rotation == 0 tested on the floats' bits (1 has one pattern, 0 two), so
         // a level costs no float compares and branches.
         const Vector3 scale = o->localScale();
-        const bool moves = (std::bit_cast<uint32_t>(scale.x) == ONE_BITS) &
-                           (std::bit_cast<uint32_t>(scale.y) == ONE_BITS) &
-                           ((std::bit_cast<uint32_t>(o->localRotationZ()) << 1) == 0);
+        const bool moves = std::bit_cast<uint64_t>(Vector2{scale.x, scale.y}) == UNIT_SCALE_BITS &&
+                           (std::bit_cast<uint32_t>(o->localRotationZ()) << 1) == 0;
         plain = plain && moves;
         const Vector3 position = o->localPosition();
         steps[size_t(count++)] = {moves ? nullptr : o, position.x, position.y};
