@@ -6,6 +6,7 @@
 #include "content/Hud.h"
 #include "content/HudWidgets.h"
 #include "engine/Engine.h"
+#include "engine/FrameCode.h"
 #include "engine/Render.h"
 #include "engine/Ui.h"
 #include "ui/CanvasResize.h"
@@ -33,7 +34,7 @@ public:
     GameObject* panel = nullptr;
 
 protected:
-    void LateUpdate() override {
+    TOLM_FRAME_CODE void LateUpdate() override {
         if (panel && !panel->activeInHierarchy()) return;
         for (const Field& entry : fields) {
             const Color wanted = entry.field->isFocused() ? FOCUSED_FIELD : HudStyle::CONTROL;

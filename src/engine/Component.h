@@ -68,6 +68,7 @@ protected:
 private:
     friend class Engine;
     friend class GameObject;
+    friend class RenderList;
     // The token handles share, made with the first handle: most components never hand one out.
     const std::shared_ptr<LifeToken>& Life();
 
@@ -81,6 +82,9 @@ private:
     bool m_NoLateUpdate = false;
     bool m_Dead = false;
     bool m_InActiveObject = false;  // the object's activeInHierarchy, kept here for the walks
+    // GameObject::DRAWS_SPRITE for a renderer, DRAWS_CANVAS for a canvas: the draw list finds its
+    // units without a virtual call, whose tables are cold lines of their own.
+    uint8_t m_DrawRole = 0;
     std::shared_ptr<LifeToken> m_Life;
 };
 

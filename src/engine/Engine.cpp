@@ -31,10 +31,14 @@ extern "C" const char __stop_tolm_frame_code[];
 
 TOLM_FRAME_CODE void PrefetchFrameCode() {
 #if defined(__ELF__)
+    constexpr uintptr_t LINE = 64;
+    uintptr_t line = reinterpret_cast<uintptr_t>(__start_tolm_frame_code) & ~(LINE - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(__stop_tolm_frame_code);
-    for (uintptr_t line = reinterpret_cast<uintptr_t>(__start_tolm_frame_code) & ~uintptr_t(63); line < end;
-         line += 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(line), 0, 2);
+    const auto ask = [](uintptr_t at) { __builtin_prefetch(reinterpret_cast<const void*>(at), 0, 2); };
+    // Eight a turn: the loop's own instructions stay few beside the prefetches.
+    for (; line + 8 * LINE <= end; line += 8 * LINE)
+        for (uintptr_t i = 0; i < 8; ++i) ask(line + i * LINE);
+    for (; line < end; line += LINE) ask(line);
 #endif
 }
 
@@ -97,11 +101,11 @@ TOLM_FRAME_CODE bool Engine::Frame(float deltaSeconds) {
     const uint64_t versionBefore = m_VisualVersion;
     // After an idle gap every line the frame walks is cold: those it is sure to read are asked
     // for at once, so they arrive together instead of one after another as each walk gets there.
-    PrefetchFrameCode();
     for (const Component* c : m_Updating) __builtin_prefetch(c);
     for (const Component* c : m_LateUpdating) __builtin_prefetch(c);
     m_Tasks->Prefetch();
     m_Tweens->Prefetch();
+    PrefetchFrameCode();  // last: its many lines would hold up the few above
 
     m_Clock.unscaledDeltaTime = deltaSeconds;
     m_Clock.deltaTime = deltaSeconds * m_Clock.timeScale;
@@ -123,7 +127,7 @@ TOLM_FRAME_CODE bool Engine::Frame(float deltaSeconds) {
 
     m_Tasks->Collect();
     m_Scenes->ApplyPending();
-    FreeDestroyed();
+    if (m_HasDestroyed) FreeDestroyed();
 
     m_InFrame = false;
     return m_VisualVersion != versionBefore || m_Input.hadEventsThisFrame() || m_Tweens->activeCount() > 0;
@@ -326,7 +330,7 @@ GameObject* Engine::FindObject(std::string_view name) const {
     return nullptr;
 }
 
-TOLM_FRAME_CODE void Engine::FreeDestroyed() {
+void Engine::FreeDestroyed() {
     if (!m_HasDestroyed) return;
     m_HasDestroyed = false;
     auto deadComponent = [](Component* c) { return c->destroyed(); };

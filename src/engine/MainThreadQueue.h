@@ -27,6 +27,16 @@ public:
             m_Frame.fetch_add(1, std::memory_order_relaxed);
             return;
         }
+        PumpDue();
+    }
+    size_t pendingCount() const {
+        std::lock_guard lock(m_Mutex);
+        return m_Pending.size();
+    }
+
+private:
+    // Out of line, so the frame's pump is the count's test alone.
+    [[gnu::noinline]] void PumpDue() {
         std::vector<Pending> due;
         {
             std::lock_guard lock(m_Mutex);
@@ -42,12 +52,7 @@ public:
         });
         for (auto& p : due) p.action();
     }
-    size_t pendingCount() const {
-        std::lock_guard lock(m_Mutex);
-        return m_Pending.size();
-    }
 
-private:
     struct Pending {
         long dueFrame;
         uint64_t order;

@@ -186,8 +186,8 @@ float GameObject::rotationZ() const {
 void GameObject::AttachComponent(Component* component) {
     component->m_GameObject = this;
     component->m_InActiveObject = m_ActiveInHierarchy;
-    if (component->AsRenderer()) m_DrawKinds |= DRAWS_SPRITE;
-    if (component->AsCanvas()) m_DrawKinds |= DRAWS_CANVAS;
+    component->m_DrawRole = component->AsRenderer() ? DRAWS_SPRITE : component->AsCanvas() ? DRAWS_CANVAS : 0;
+    m_DrawKinds |= component->m_DrawRole;
     m_Engine->RegisterComponent(component);
 }
 

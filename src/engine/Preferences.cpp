@@ -1,6 +1,7 @@
 #include "engine/Preferences.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 
@@ -76,9 +77,20 @@ std::string Preferences::filePath() const {
     return Join(m_DataDir, FILE_NAME);
 }
 
+namespace {
+
+// FNV-1a, inline: frames look keys up, and the standard library's hash is code on pages of its own.
+std::size_t KeyHash(std::string_view key) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : key) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+    return std::size_t(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
 TOLM_FRAME_CODE const Preferences::Value* Preferences::Find(std::string_view key) const {
     if (m_Index.empty()) return nullptr;
-    const std::size_t hash = std::hash<std::string_view>{}(key);
+    const std::size_t hash = KeyHash(key);
     const std::size_t mask = m_Index.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const IndexSlot& slot = m_Index[i];
@@ -94,7 +106,7 @@ void Preferences::AddToIndex(const Values::value_type& entry) {
 }
 
 void Preferences::PlaceInIndex(const Values::value_type& entry) {
-    const std::size_t hash = std::hash<std::string_view>{}(entry.first);
+    const std::size_t hash = KeyHash(entry.first);
     const std::size_t mask = m_Index.size() - 1;
     std::size_t i = hash & mask;
     while (m_Index[i].entry) i = (i + 1) & mask;

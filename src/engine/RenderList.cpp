@@ -137,7 +137,8 @@ TOLM_FRAME_CODE void RenderList::Resolve(GameObject& object) {
     for (const GameObject* o = &object; o; o = o->parent()) {
         if (!(o->m_DrawKinds & GameObject::DRAWS_CANVAS)) continue;
         for (const auto& c : o->components())
-            if (Canvas* canvas = c->AsCanvas(); canvas && !canvas->destroyed()) MarkUnit(canvas->m_DrawUnit);
+            if (c->m_DrawRole == GameObject::DRAWS_CANVAS && !c->destroyed())
+                MarkUnit(static_cast<const Canvas*>(c.get())->m_DrawUnit);
     }
     // A moved or switched object moves or switches everything below it.
     m_Stack.clear();
@@ -148,10 +149,10 @@ TOLM_FRAME_CODE void RenderList::Resolve(GameObject& object) {
         if (o->m_DrawKinds)
             for (const auto& c : o->components()) {
                 if (c->destroyed()) continue;
-                if (Renderer* renderer = c->AsRenderer())
-                    MarkUnit(renderer->m_DrawUnit);
-                else if (Canvas* canvas = c->AsCanvas())
-                    MarkUnit(canvas->m_DrawUnit);
+                if (c->m_DrawRole == GameObject::DRAWS_SPRITE)
+                    MarkUnit(static_cast<const Renderer*>(c.get())->m_DrawUnit);
+                else if (c->m_DrawRole == GameObject::DRAWS_CANVAS)
+                    MarkUnit(static_cast<const Canvas*>(c.get())->m_DrawUnit);
             }
         // Asked for before the destroyed check reads the first, so the children's lines come together.
         for (GameObject* child : o->children()) __builtin_prefetch(child);

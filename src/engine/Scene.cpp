@@ -66,7 +66,10 @@ void SceneManager::DontDestroyOnLoad(GameObject* object) {
 }
 
 TOLM_FRAME_CODE void SceneManager::ApplyPending() {
-    if (m_Pending.empty() && !m_AnyUnloading) return;
+    if (!m_Pending.empty() || m_AnyUnloading) ApplyPendingWork();
+}
+
+void SceneManager::ApplyPendingWork() {
     // Loads may queue further loads from Awake; those wait for the next frame's end.
     std::vector<Pending> work;
     work.swap(m_Pending);

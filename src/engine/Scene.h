@@ -68,6 +68,7 @@ private:
         std::shared_ptr<SceneLoad> load;
     };
     void ApplyPending();
+    void ApplyPendingWork();  // kept out of the frame's code: most frames have none
     Scene* Build(const std::string& name, bool additive, SceneLoad* load);
     void Unload(Scene* scene);
 

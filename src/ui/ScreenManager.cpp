@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/EventSystem.h"
+#include "engine/FrameCode.h"
 #include "engine/Logger.h"
 #include "engine/Object.h"
 #include "engine/Platform.h"
@@ -502,7 +503,8 @@ Task ScreenManager::ProcessQueue() {
     }
 }
 
-GameObject* ScreenManager::SelectionToKeep() const {
+// Out of line, so the change wait that polls it each frame runs it from the frame's code.
+TOLM_FRAME_CODE [[gnu::noinline]] GameObject* ScreenManager::SelectionToKeep() const {
     BaseScreen* current = Current();
     if (!alwaysOnSelection || !current || current->IsTransitioning()) return nullptr;
     GameObject* selected = engine().eventSystem().currentSelectedGameObject();
