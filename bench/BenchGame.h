@@ -47,6 +47,7 @@ public:
 
     Engine& engine() { return m_Game->engine(); }
     HeadlessDriver& driver() { return m_Game->driver(); }
+    HeadlessPlatform& platform() { return m_Game->platform(); }
     GameManager& game() { return *GameManager::Instance(); }
 
     // A picture of rows (support/BoardPicture.h) in the game's own art.

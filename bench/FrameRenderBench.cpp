@@ -365,6 +365,59 @@ void BM_LineClearFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_LineClearFrames)->Unit(benchmark::kMicrosecond)->Iterations(240);
 
+// The drawing of the pause popup's first frame as a window on a 1080 × 1920 display draws it
+// (972 × 1728, blue first), over a game drawn once with fresh fonts and renderer: with what the game hands
+// ahead prepared in idle time before (/1), or not (/0, every picture scaled and every glyph rendered then).
+void BM_PausePopupFirstFrame(benchmark::State& state) {
+    RenderedGame game;
+    if (!game.ready) return state.SkipWithError(("the game did not start: " + game.error).c_str());
+    constexpr int WIDTH = 972, HEIGHT = 1728;
+    const bool ahead = state.range(0) != 0;
+    game.SetUpMidGame();
+    game.driver().Step(60);  // the tile styles are painted and the popup's look handed ahead
+    DrawList aheadList = game.platform().aheadList();
+    if (aheadList.items.empty()) return state.SkipWithError("nothing was handed ahead");
+    ScaleDrawList(aheadList, WIDTH, HEIGHT);
+    std::vector<uint32_t> window(size_t(WIDTH) * size_t(HEIGHT));
+    auto* pixels = reinterpret_cast<uint8_t*>(window.data());
+    std::string error;
+    int iterations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (iterations++ > 0 && !game.driver().Tap("PauseResumeButton", error))
+            return state.SkipWithError(("tap: " + error).c_str());  // the round before left it open
+        game.driver().Step(60);
+        Font regular, bold;
+        if (!regular.Load(DEFAULT_FONT, error) || !bold.Load(DEFAULT_BOLD_FONT, error))
+            return state.SkipWithError(error.c_str());
+        OffscreenRenderer renderer(regular, &bold);
+        const auto draw = [&] {
+            DrawList list = game.engine().UpdateDrawList();
+            ScaleDrawList(list, WIDTH, HEIGHT);
+            renderer.RenderInto(list, game.engine().textures(), pixels, WIDTH * 4, SDL_PIXELFORMAT_ARGB8888);
+        };
+        draw();
+        if (ahead)
+            for (const DrawItem& item : aheadList.items)
+                renderer.PrepareAhead(item, game.engine().textures());
+        if (!game.driver().Tap("PauseButton", error)) return state.SkipWithError(("tap: " + error).c_str());
+        // The screen manager opens the popup a few frames after the tap: the frames up to the one
+        // that shows it are stepped here.
+        const auto shown = [&] {
+            const DrawList& list = game.engine().UpdateDrawList();
+            return std::any_of(list.items.begin(), list.items.end(), [](const DrawItem& item) {
+                return item.text == "PAUSED" && item.color.a > 0;
+            });
+        };
+        for (int frame = 0; frame < 30 && !shown(); ++frame) game.driver().Step(1);
+        if (!shown()) return state.SkipWithError("the popup did not open");
+        state.ResumeTiming();
+        Bench::Measured(draw);
+        benchmark::DoNotOptimize(window.data());
+    }
+}
+BENCHMARK(BM_PausePopupFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
+
 // The first game frame a window without a GPU shows, composited at the window's size (a
 // 1080 × 1920 display: 972 × 1728) with nothing prepared yet: every picture is scaled to its drawn
 // size and every text size gets its atlas texture. The fonts' atlases are baked before.
