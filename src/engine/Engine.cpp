@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/EventSystem.h"
 #include "engine/FrameCode.h"
@@ -106,6 +107,14 @@ TOLM_FRAME_CODE bool Engine::Frame(float deltaSeconds) {
     m_Tasks->Prefetch();
     m_Tweens->Prefetch();
     PrefetchFrameCode();  // last: its many lines would hold up the few above
+    // By now the components' first lines have come: the tables their calls below go through
+    // are asked for too (the table's address is a polymorphic object's first word).
+    for (const auto* list : {&m_Updating, &m_LateUpdating})
+        for (const Component* c : *list) {
+            const void* table;
+            std::memcpy(&table, static_cast<const void*>(c), sizeof table);
+            __builtin_prefetch(table);
+        }
 
     m_Clock.unscaledDeltaTime = deltaSeconds;
     m_Clock.deltaTime = deltaSeconds * m_Clock.timeScale;
