@@ -262,9 +262,11 @@ void Board::SumUpCheckingElements(std::span<GridElement* const> checkingElements
     }
 }
 
+// Inline in its callers, as the pieces of a hover's evaluation are: each hover pays no calls for them.
 template <class OnLine>
-int Board::CollectLinesAmong(std::span<GridElement* const> checkingElements, CellBits covered, uint16_t rows,
-                             uint16_t columns, OnLine&& onLine) {
+[[gnu::always_inline]] inline int Board::CollectLinesAmong(std::span<GridElement* const> checkingElements,
+                                                           CellBits covered, uint16_t rows, uint16_t columns,
+                                                           OnLine&& onLine) {
     m_CheckingBrokenLines.clear();
     const CompletedLines lines = m_State.CompletedAmong(covered, rows, columns);
     if (lines.rows | lines.columns) {
@@ -302,9 +304,9 @@ const std::vector<GridElement*>& Board::HandleBreakingElements(std::span<GridEle
     return ListBreakingElements(checkingElements, covered, rows, columns, brokenLineCount);
 }
 
-const std::vector<GridElement*>& Board::ListBreakingElements(std::span<GridElement* const> checkingElements,
-                                                             CellBits covered, uint16_t rows,
-                                                             uint16_t columns, int& brokenLineCount) {
+[[gnu::always_inline]] inline const std::vector<GridElement*>& Board::ListBreakingElements(
+    std::span<GridElement* const> checkingElements, CellBits covered, uint16_t rows, uint16_t columns,
+    int& brokenLineCount) {
     // A crossing cell belongs to two lines; it is listed at its first place only.
     CellBits listed = 0;
     brokenLineCount =
@@ -385,9 +387,10 @@ void Board::HighlightDropPreview(std::span<GridElement* const> checkingElements,
     ShowDropPreview(checkingElements, breakingElements, covered, previewed, data.icon);
 }
 
-void Board::ShowDropPreview(std::span<GridElement* const> checkingElements,
-                            std::span<GridElement* const> breakingElements, CellBits covered,
-                            CellBits previewed, const SpritePtr& icon) {
+[[gnu::always_inline]] inline void Board::ShowDropPreview(std::span<GridElement* const> checkingElements,
+                                                          std::span<GridElement* const> breakingElements,
+                                                          CellBits covered, CellBits previewed,
+                                                          const SpritePtr& icon) {
     Cells::ForEach(m_Highlighted & ~previewed, [this](int i) { m_Cells[size_t(i)]->EndPreview(); });
     // The cells keep no preview bits of their own here: the board sets them for all at once.
     CellBits shown = 0;

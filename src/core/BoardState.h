@@ -156,10 +156,13 @@ public:
             const int y = std::countr_zero(rows);
             if (!(empty & Cells::Row(y))) lines.rows |= uint16_t(1u << y);
         }
-        for (columns &= uint16_t(Cells::ROW); columns; columns &= uint16_t(columns - 1)) {
-            const int x = std::countr_zero(columns);
-            if (!(empty & Cells::Column(x))) lines.columns |= uint16_t(1u << x);
-        }
+        // The columns with an empty cell, all at once: the ten rows OR-ed onto the first, the
+        // last five onto the first five, then rows 3 and 4 onto 0 and 1, then 1 and 2 onto 0.
+        constexpr uint64_t FIVE_ROWS = (uint64_t(1) << (5 * GRID_SIZE)) - 1;
+        uint64_t folded = uint64_t(empty | (empty >> (5 * GRID_SIZE))) & FIVE_ROWS;
+        folded |= folded >> (3 * GRID_SIZE);
+        folded |= (folded >> GRID_SIZE) | (folded >> (2 * GRID_SIZE));
+        lines.columns = uint16_t(columns & ~folded & uint64_t(Cells::ROW));
         return lines;
     }
 

@@ -111,7 +111,7 @@ TOLM_FRAME_CODE void GameManager::CalculateBreakingElements(Block* block) {
     if (atOnce) lookup.UnderEach(squares, under.data());
     CellBits covered = 0;  // each cell is the board's own, at its own coordinate
     uint32_t rows = 0, columns = 0;
-    for (size_t i = 0; i < squares.size(); ++i) {
+    for (size_t i = 0, count = squares.size(); i < count; ++i) {
         GridElement* cell = atOnce ? under[i] : lookup.Under(*squares[i]);
         const CellBits bit = cell ? cell->boardBit() : 0;
         if (!cell || cell->isFilled() || (covered & bit)) {
