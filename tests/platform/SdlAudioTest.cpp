@@ -82,6 +82,56 @@ TEST_F(SilentAudio, TheSilentDriverClosesWhileNothingPlaysAndOpensForTheNextSoun
     EXPECT_FALSE(m_Device.isSuspended());
 }
 
+// The silence close runs on a thread of its own (it waits out the driver's sleep); whatever comes
+// next, at once or passes later, finds the device closed cleanly and in the state it asks for.
+TEST_F(SilentAudio, WhatFollowsTheSilenceCloseWaitsForIt) {
+    enum class Next { Play, Close, Reopen, IdleUntilClosed };
+    for (const Next next : {Next::Play, Next::Close, Next::Reopen, Next::IdleUntilClosed}) {
+        SCOPED_TRACE(int(next));
+        std::string info;
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        ASSERT_TRUE(m_Device.Open(info)) << info;
+        unsetenv("SDL_AUDIODRIVER");
+        m_Device.Play(Tone(44100, 0.01f), 1.0f);
+        for (int pass = 0; pass < 200 && m_Device.playingCount() > 0; ++pass)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_Device.Idle(100.0);
+        m_Device.Idle(100.0 + SdlAudioDevice::SILENT_SECONDS);
+        ASSERT_TRUE(m_Device.isSuspended());
+        EXPECT_EQ(m_Device.playingCount(), 0);
+        switch (next) {
+            case Next::Play:
+                m_Device.Play(Tone(44100, 2.0f), 1.0f);
+                EXPECT_FALSE(m_Device.isClosing());
+                EXPECT_FALSE(m_Device.isSuspended());
+                EXPECT_EQ(m_Device.playingCount(), 1);
+                break;
+            case Next::Close:
+                m_Device.Close();
+                EXPECT_FALSE(m_Device.isClosing());
+                EXPECT_FALSE(m_Device.isOpen());
+                break;
+            case Next::Reopen:
+                ASSERT_TRUE(m_Device.Open(info)) << info;
+                EXPECT_FALSE(m_Device.isClosing());
+                m_Device.Play(Tone(44100, 2.0f), 1.0f);
+                EXPECT_EQ(m_Device.playingCount(), 1);
+                break;
+            case Next::IdleUntilClosed:
+                for (int pass = 0; pass < 500 && m_Device.isClosing(); ++pass) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    m_Device.Idle(103.0 + pass);
+                }
+                EXPECT_FALSE(m_Device.isClosing());
+                EXPECT_TRUE(m_Device.isSuspended());
+                m_Device.Play(Tone(44100, 2.0f), 1.0f);
+                EXPECT_EQ(m_Device.playingCount(), 1);
+                break;
+        }
+        m_Device.Close();
+    }
+}
+
 // Opened on its own thread, as the window does: the result, fallback included, arrives with a
 // later pass; closing meanwhile waits for the thread and leaves the device closed.
 TEST(SdlAudio, OpensInTheBackgroundOrClosesWhileOpening) {

@@ -87,17 +87,46 @@ bool SdlAudioDevice::FinishOpen(bool opened, const std::string& firstError, std:
     return true;
 }
 
-void SdlAudioDevice::CloseMixer() {
+void SdlAudioDevice::ForgetChunks() {
     Mix_HaltChannel(-1);
     for (auto& [key, cached] : m_Chunks)
         if (cached.chunk) Mix_FreeChunk(cached.chunk);
     m_Chunks.clear();
+}
+
+void SdlAudioDevice::CloseMixer() {
+    ForgetChunks();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlAudioDevice::CloseMixerInBackground() {
+    ForgetChunks();
+    m_Closed = false;
+    // Nothing else touches the mixer or the audio subsystem until TakeClosed has joined it.
+    m_Closer = SDL_CreateThread(
+        [](void* self) {
+            Mix_CloseAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            static_cast<SdlAudioDevice*>(self)->m_Closed.store(true, std::memory_order_release);
+            return 0;
+        },
+        "tolm-audio-close", this);
+    if (!m_Closer) {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlAudioDevice::TakeClosed(bool wait) {
+    if (!m_Closer || (!wait && !m_Closed.load(std::memory_order_acquire))) return;
+    SDL_WaitThread(m_Closer, nullptr);
+    m_Closer = nullptr;
+}
+
 void SdlAudioDevice::Close() {
     TakeOpened(true);
+    TakeClosed(true);
     if (m_Open && !m_Suspended) CloseMixer();
     m_Open = false;
     m_Suspended = false;
@@ -111,6 +140,7 @@ int SdlAudioDevice::playingCount() const {
 
 void SdlAudioDevice::Idle(double nowSeconds) {
     TakeOpened(false);
+    TakeClosed(false);
     if (!m_Open || m_Suspended || m_Driver != "dummy") return;
     if (Mix_Playing(-1) > 0) {
         m_SilentSince = -1;
@@ -118,11 +148,12 @@ void SdlAudioDevice::Idle(double nowSeconds) {
     }
     if (m_SilentSince < 0) m_SilentSince = nowSeconds;
     if (nowSeconds - m_SilentSince < SILENT_SECONDS) return;
-    CloseMixer();
+    CloseMixerInBackground();
     m_Suspended = true;
 }
 
 bool SdlAudioDevice::Resume() {
+    TakeClosed(true);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, m_Driver.c_str(), SDL_HINT_OVERRIDE);
     std::string error;
     const bool opened = OpenMixer(error);

@@ -32,10 +32,13 @@ public:
     void Play(const std::shared_ptr<const AudioClip>& clip, float volume) override;
     // Called by the loop each pass. SDL's silent driver mixes on a thread that wakes for every
     // buffer: after SILENT_SECONDS with nothing playing it is closed, and the next Play opens it
-    // again. A real device stays open, so that no sound waits for it to start.
+    // again. A real device stays open, so that no sound waits for it to start. The close waits for
+    // that thread's sleep (up to two buffers, ~50 ms), so it is done on a thread of its own.
     void Idle(double nowSeconds);
     // Closed for silence and opened again by the next Play.
     bool isSuspended() const { return m_Suspended; }
+    // The silence close still running on its thread; Play, Open and Close wait for it.
+    bool isClosing() const { return m_Closer != nullptr; }
 
     bool isOpen() const { return m_Open; }
     const std::string& driverName() const { return m_Driver; }
@@ -59,6 +62,12 @@ private:
     void TakeOpened(bool wait);
     // Closes the mixer and forgets the converted clips, which are in its format.
     void CloseMixer();
+    // Stops the channels and frees the clips (the quick part of CloseMixer), then closes the
+    // device on a thread, or here where there are no threads.
+    void CloseMixerInBackground();
+    // Waits for the background close, if one is running or done.
+    void TakeClosed(bool wait);
+    void ForgetChunks();
     bool Resume();
     Mix_Chunk* ChunkFor(const std::shared_ptr<const AudioClip>& clip);
     Mix_Chunk* Remember(const std::shared_ptr<const AudioClip>& clip, std::vector<unsigned char> pcm);
@@ -76,6 +85,9 @@ private:
     std::atomic<bool> m_Tried{false};
     bool m_TriedOpened = false;
     std::string m_TriedError;
+    // The background close of a silent driver; `m_Closed` is set by the thread as it ends.
+    SDL_Thread* m_Closer = nullptr;
+    std::atomic<bool> m_Closed{false};
 };
 
 }  // namespace Tolm
