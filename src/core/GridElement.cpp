@@ -131,14 +131,7 @@ bool GridElement::ApplyHighlight(const SpritePtr& icon) {
 }
 
 bool GridElement::ApplyUnhighlight() {
-    // An empty cell shows nothing again, a filled one its own tile; any other keeps its sprite.
-    const SpritePtr* sprite = &m_ForegroundRenderer->sprite();
-    if (m_State == GridElementState::EMPTY_HIGHLIGHT)
-        sprite = &m_NoSprite;
-    else if (m_State == GridElementState::FILLED_HIGHLIGHT)
-        sprite = typeData ? &typeData->icon : &m_NoSprite;
-    m_State = GridElementState::NORMAL;
-    return ShowForeground(*sprite, m_WhiteColor);
+    return ShowForeground(EndHighlightState(), m_WhiteColor);
 }
 
 void GridElement::HighlightSuggestion(bool useAnimation) {

@@ -92,15 +92,18 @@ private:
         return true;
     }
     void EndPreview() {
-        if (!m_ForegroundRenderer) return;
-        // An empty cell shows nothing again, a filled one its own tile; any other keeps its sprite.
+        if (m_ForegroundRenderer) ShowPreviewLook(EndHighlightState(), m_WhiteColor);
+    }
+    // Back to NORMAL; the foreground's sprite after a highlight: an empty cell shows nothing again,
+    // a filled one its own tile, any other state keeps its sprite. Needs the foreground layer.
+    const SpritePtr& EndHighlightState() {
         const SpritePtr* sprite = &m_ForegroundRenderer->sprite();
         if (m_State == GridElementState::EMPTY_HIGHLIGHT)
             sprite = &m_NoSprite;
         else if (m_State == GridElementState::FILLED_HIGHLIGHT)
             sprite = typeData ? &typeData->icon : &m_NoSprite;
         m_State = GridElementState::NORMAL;
-        ShowPreviewLook(*sprite, m_WhiteColor);
+        return *sprite;
     }
     // ShowForeground for the preview, the board told when the mark came or went with the sprite.
     void ShowPreviewLook(const SpritePtr& sprite, Color color) {
