@@ -1,7 +1,6 @@
 #include "core/Board.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstring>
 #include <limits>
@@ -25,7 +24,14 @@ namespace {
 constexpr float HALF_GRID = GRID_SIZE / 2.0f;
 constexpr float CELL_CENTRE_OFFSET = HALF_GRID - BLOCK_SIZE / 2.0f;
 constexpr float LOSE_STEP_SECONDS = 0.05f;
-constexpr uint64_t UNIT_SCALE_BITS = std::bit_cast<uint64_t>(Vector2{1, 1});
+// std::bit_cast is missing from the browser build's C++ library; the builtin is what it wraps.
+template <class To, class From>
+constexpr To Bits(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    return __builtin_bit_cast(To, from);
+}
+
+constexpr uint64_t UNIT_SCALE_BITS = Bits<uint64_t>(Vector2{1, 1});
 // Enough for every cell and every line at once, so the checks never grow their lists.
 constexpr size_t MAX_LINES = 2 * GRID_SIZE;
 
@@ -128,8 +134,8 @@ int Board::CellLookup::ReadChain(const GameObject* from, std::array<Step, MAX_ST
         // scale == 1 and rotation == 0 tested on the floats' bits (1 has one pattern, 0 two), so
         // a level costs no float compares and branches.
         const Vector3 scale = o->localScale();
-        const bool moves = std::bit_cast<uint64_t>(Vector2{scale.x, scale.y}) == UNIT_SCALE_BITS &&
-                           (std::bit_cast<uint32_t>(o->localRotationZ()) << 1) == 0;
+        const bool moves = Bits<uint64_t>(Vector2{scale.x, scale.y}) == UNIT_SCALE_BITS &&
+                           (Bits<uint32_t>(o->localRotationZ()) << 1) == 0;
         plain = plain && moves;
         const Vector3 position = o->localPosition();
         steps[size_t(count++)] = {moves ? nullptr : o, position.x, position.y};
