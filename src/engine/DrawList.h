@@ -43,6 +43,8 @@ struct DrawItem {
     float fontSize = 0;  // pixel height
     TextAlign align = TextAlign::MiddleCenter;
     bool bold = false;
+
+    bool operator==(const DrawItem&) const = default;
 };
 
 struct DrawList {

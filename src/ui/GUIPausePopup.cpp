@@ -27,13 +27,6 @@ TweenHandle FadeGroup(CanvasGroup* group, float to, float duration) {
         to, duration);
 }
 
-bool SameItem(const DrawItem& a, const DrawItem& b) {
-    for (int k = 0; k < 4; ++k)
-        if (a.corners[k] != b.corners[k]) return false;
-    return a.kind == b.kind && a.texture == b.texture && a.uv == b.uv && a.color == b.color &&
-           a.text == b.text && a.fontSize == b.fontSize && a.align == b.align && a.bold == b.bold;
-}
-
 }  // namespace
 
 bool ReplayWithArtSet(GameSession* game, GridElementSettingVer version, PreloadGameType type) {
@@ -119,8 +112,8 @@ DrawList GUIPausePopup::ItemsWhenShown() {
     popup.SetActive(active);
     std::vector<DrawItem>& items = shown.items;
     size_t first = 0, end = items.size(), endNow = now.items.size();
-    while (first < end && first < endNow && SameItem(items[first], now.items[first])) ++first;
-    while (end > first && endNow > first && SameItem(items[end - 1], now.items[endNow - 1])) --end, --endNow;
+    while (first < end && first < endNow && items[first] == now.items[first]) ++first;
+    while (end > first && endNow > first && items[end - 1] == now.items[endNow - 1]) --end, --endNow;
     items.erase(items.begin() + std::ptrdiff_t(end), items.end());
     items.erase(items.begin(), items.begin() + std::ptrdiff_t(first));
     return shown;

@@ -120,13 +120,6 @@ TEST_F(ScenesTest, TileStylesArePaintedAfterTheStartOneAFrame) {
 // them leaves the frame as it was.
 class PopupAheadTest : public GameTest {};
 
-bool SameDrawItem(const DrawItem& a, const DrawItem& b) {
-    for (int k = 0; k < 4; ++k)
-        if (a.corners[k] != b.corners[k]) return false;
-    return a.kind == b.kind && a.texture == b.texture && a.uv == b.uv && a.color == b.color &&
-           a.text == b.text && a.fontSize == b.fontSize && a.bold == b.bold && a.align == b.align;
-}
-
 TEST_F(PopupAheadTest, ThePopupsOpenLookIsHandedAheadAndTheFrameIsLeftAsItWas) {
     auto* library = E().FindObjectOfType<GameArtLibrary>(true);
     ASSERT_NE(library, nullptr);
@@ -144,7 +137,7 @@ TEST_F(PopupAheadTest, ThePopupsOpenLookIsHandedAheadAndTheFrameIsLeftAsItWas) {
     E().BuildDrawList(after);
     ASSERT_EQ(after.items.size(), before.items.size());
     for (size_t i = 0; i < after.items.size(); ++i)
-        EXPECT_TRUE(SameDrawItem(after.items[i], before.items[i])) << "item " << i;
+        EXPECT_TRUE(after.items[i] == before.items[i]) << "item " << i;
     EXPECT_FALSE(popup->gameObject().activeSelf());
 
     ASSERT_TRUE(Tap("PauseButton"));
@@ -154,7 +147,7 @@ TEST_F(PopupAheadTest, ThePopupsOpenLookIsHandedAheadAndTheFrameIsLeftAsItWas) {
     E().BuildDrawList(open);
     const auto drawn = [&](const DrawItem& item) {
         return std::any_of(open.items.begin(), open.items.end(),
-                           [&](const DrawItem& o) { return SameDrawItem(o, item); });
+                           [&](const DrawItem& o) { return o == item; });
     };
     bool title = false;
     for (const DrawItem& item : ahead.items) {

@@ -71,13 +71,6 @@ std::ostream& operator<<(std::ostream& out, const DrawItem& item) {
     return out;
 }
 
-bool Same(const DrawItem& a, const DrawItem& b) {
-    for (int i = 0; i < 4; ++i)
-        if (!(a.corners[i] == b.corners[i])) return false;
-    return a.kind == b.kind && a.texture == b.texture && a.uv == b.uv && a.color == b.color &&
-           a.text == b.text && a.fontSize == b.fontSize && a.align == b.align && a.bold == b.bold;
-}
-
 }  // namespace
 
 std::string FirstDifference(const DrawList& kept, const DrawList& fresh) {
@@ -88,7 +81,7 @@ std::string FirstDifference(const DrawList& kept, const DrawList& fresh) {
     else if (!(kept.clearColor == fresh.clearColor))
         out << "clear colour differs";
     for (size_t i = 0; out.tellp() == 0 && i < std::min(kept.items.size(), fresh.items.size()); ++i)
-        if (!Same(kept.items[i], fresh.items[i]))
+        if (!(kept.items[i] == fresh.items[i]))
             out << "item " << i << ": " << kept.items[i] << "\n  fresh: " << fresh.items[i];
     if (out.tellp() == 0 && kept.items.size() != fresh.items.size())
         out << kept.items.size() << " items, fresh " << fresh.items.size();
